@@ -1,0 +1,143 @@
+#include <kelvaro/config.h>
+#include <kelvaro/text.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace kelvaro::config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view umgebung(const char* name) {
+    const char* wert = std::getenv(name);
+    return wert ? std::string_view(wert) : std::string_view();
+}
+
+fs::path heimordner() {
+#ifdef _WIN32
+    if (auto profil = umgebung("USERPROFILE"); !profil.empty()) return fs::path(profil);
+#else
+    if (auto home = umgebung("HOME"); !home.empty()) return fs::path(home);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
+#endif
+    return fs::current_path();
+}
+
+bool gueltiges_utf8(const std::string& s) {
+    // Unicode scalar values only: no overlong forms, no surrogates, nothing above U+10FFFF.
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        std::uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr std::uint32_t MINIMUM[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < MINIMUM[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+const Einstellungen& DEFAULTS() {
+    static const Einstellungen defaults = [] {
+        Einstellungen d = Einstellungen::object();
+        d["db_pfad"] = nullptr;
+        d["export_ordner"] = nullptr;
+        d["import_ordner"] = nullptr;
+        d["export_kopfzeile"] = false;
+        d["export_summe"] = true;
+        d["export_anbieter_getrennt"] = false;
+        d["export_null_weglassen"] = true;
+        return d;
+    }();
+    return defaults;
+}
+
+fs::path datenordner_fuer(std::string_view kelvaro_home, std::string_view appdata, bool windows,
+                          const fs::path& home) {
+    if (!kelvaro_home.empty()) return fs::path(kelvaro_home);
+    if (windows && !appdata.empty()) return fs::path(appdata) / APP_DIR_NAME;
+    return home / ".config" / APP_DIR_NAME;
+}
+
+fs::path app_dir() {
+#ifdef _WIN32
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    fs::path ordner = datenordner_fuer(umgebung("KELVARO_HOME"), umgebung("APPDATA"), windows,
+                                       heimordner());
+    std::error_code ec;
+    fs::create_directories(ordner, ec);
+    if (ec || !fs::is_directory(ordner))
+        throw std::runtime_error("Der Datenordner " + text::pfad_utf8(ordner) +
+                                 " kann nicht angelegt werden: " + ec.message());
+    return ordner;
+}
+
+Einstellungen load() {
+    Einstellungen einstellungen = DEFAULTS();
+    std::ifstream datei(app_dir() / EINSTELLUNGEN_DATEI, std::ios::binary);
+    if (!datei) return einstellungen;
+    std::string inhalt((std::istreambuf_iterator<char>(datei)), std::istreambuf_iterator<char>());
+    if (datei.bad() || !gueltiges_utf8(inhalt)) return einstellungen;
+    auto gelesen = Einstellungen::parse(inhalt, nullptr, false);
+    if (gelesen.is_discarded() || !gelesen.is_object()) return einstellungen;
+    for (auto& [schluessel, wert] : gelesen.items()) einstellungen[schluessel] = wert;
+    return einstellungen;
+}
+
+void save(const Einstellungen& einstellungen) {
+    fs::path ziel = app_dir() / EINSTELLUNGEN_DATEI;
+    fs::path neu = ziel;
+    neu += ".neu";
+    std::string inhalt = einstellungen.dump(2, ' ', false);
+    {
+        std::ofstream datei(neu, std::ios::binary | std::ios::trunc);
+        datei << inhalt;
+        datei.flush();
+        if (!datei) {
+            std::error_code ignoriert;
+            fs::remove(neu, ignoriert);
+            throw std::runtime_error("Die Einstellungen können nicht gespeichert werden: " +
+                                     text::pfad_utf8(ziel));
+        }
+    }
+    std::error_code ec;
+    fs::rename(neu, ziel, ec);
+    if (ec) {
+        fs::remove(neu, ec);
+        throw std::runtime_error("Die Einstellungen können nicht gespeichert werden: " +
+                                 text::pfad_utf8(ziel));
+    }
+}
+
+fs::path db_path(const Einstellungen& einstellungen) {
+    if (einstellungen.is_null() || einstellungen.empty()) return db_path();
+    auto it = einstellungen.find("db_pfad");
+    if (it != einstellungen.end() && it->is_string() && !it->get<std::string>().empty())
+        return text::utf8_pfad(it->get<std::string>());
+    return app_dir() / DB_DATEI;
+}
+
+fs::path db_path() { return db_path(load()); }
+
+}  // namespace kelvaro::config

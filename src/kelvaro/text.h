@@ -1,0 +1,59 @@
+// Small Unicode-aware text helpers shared by the core modules: trimming, lower-casing,
+// letter/digit tests, the quoted form of a text in messages, and the text form of reals.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kelvaro::text {
+
+// Removes surrounding white space: ASCII blanks and controls \t\n\v\f\r, \x1c-\x1f, and the
+// Unicode spaces (no-break space, en/em spaces, line and paragraph separators, ideographic space).
+std::string strip(std::string_view s);
+
+// Lower case of every character (umlauts included); bytes that are no valid UTF-8 stay as they are.
+std::string klein(std::string_view s);
+
+// Upper case of ASCII letters only (run names such as "vf2609").
+std::string gross_ascii(std::string_view s);
+
+// True for a letter or digit of any script (Unicode categories L* and N*).
+bool ist_buchstabe_oder_ziffer(std::int32_t codepoint);
+
+// Calls f(codepoint, bytes) for each character; an invalid byte is passed alone with codepoint -1.
+template <class F>
+void je_zeichen(std::string_view s, F&& f);
+
+// The text between single quotes as it appears in messages: 'abc'. Uses double quotes when the
+// text holds a single quote but no double quote; backslashes, the quote and control characters
+// are escaped.
+std::string quotiert(std::string_view s);
+
+// The shortest text that reads back as the same real, in the usual form: 1.5, 100.0, 1e+16,
+// 1e-05, inf, nan.
+std::string real_text(double v);
+
+// A path as UTF-8 text (for messages and the settings file), and back.
+std::string pfad_utf8(const std::filesystem::path& p);
+std::filesystem::path utf8_pfad(std::string_view s);
+
+// True if s consists of ASCII digits only and is not empty.
+bool nur_ziffern(std::string_view s);
+
+// Decodes one UTF-8 character at s[i]; returns its code point and sets len, or -1 with len 1
+// for a byte that starts no valid character.
+std::int32_t dekodiere(std::string_view s, std::size_t i, std::size_t& len);
+
+template <class F>
+void je_zeichen(std::string_view s, F&& f) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = 1;
+        std::int32_t cp = dekodiere(s, i, len);
+        f(cp, s.substr(i, len));
+        i += len;
+    }
+}
+
+}  // namespace kelvaro::text

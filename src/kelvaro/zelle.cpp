@@ -1,0 +1,53 @@
+#include <kelvaro/text.h>
+#include <kelvaro/zelle.h>
+
+#include <cstdio>
+
+namespace kelvaro {
+
+namespace {
+
+std::string uhrzeit_text(std::chrono::microseconds t) {
+    using namespace std::chrono;
+    auto h = duration_cast<hours>(t);
+    auto m = duration_cast<minutes>(t - h);
+    auto s = duration_cast<seconds>(t - h - m);
+    auto us = (t - h - m - s).count();
+    char buf[32];
+    if (us != 0)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06lld", static_cast<int>(h.count()),
+                      static_cast<int>(m.count()), static_cast<int>(s.count()),
+                      static_cast<long long>(us));
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(h.count()),
+                      static_cast<int>(m.count()), static_cast<int>(s.count()));
+    return buf;
+}
+
+}  // namespace
+
+std::string iso_datum(const Datum& d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    return buf;
+}
+
+std::string zelle_text(const Zelle& z) {
+    struct Besucher {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(std::int64_t i) const { return std::to_string(i); }
+        std::string operator()(double d) const { return text::real_text(d); }
+        std::string operator()(bool b) const { return b ? "True" : "False"; }
+        std::string operator()(const Datum& d) const { return iso_datum(d); }
+        std::string operator()(const DatumZeit& dz) const {
+            auto tag = std::chrono::floor<std::chrono::days>(dz);
+            return iso_datum(Datum{tag}) + " " + uhrzeit_text(dz - tag);
+        }
+        std::string operator()(const Uhrzeit& u) const { return uhrzeit_text(u.seit_mitternacht); }
+    };
+    return std::visit(Besucher{}, z);
+}
+
+}  // namespace kelvaro

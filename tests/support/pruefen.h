@@ -1,0 +1,73 @@
+// Shared test helpers: checking an error's kind and German message together, and a temporary
+// data folder that KELVARO_HOME points to for the length of one test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+
+// Expects `anweisung` to throw `Art` whose what() is exactly `text`.
+#define EXPECT_THROW_MSG(anweisung, Art, text)                                           \
+    do {                                                                                 \
+        try {                                                                            \
+            anweisung;                                                                   \
+            ADD_FAILURE() << "keine Ausnahme von: " #anweisung;                          \
+        } catch (const Art& fehler_) {                                                   \
+            EXPECT_EQ(std::string(fehler_.what()), std::string(text)) << #anweisung;     \
+        } catch (const std::exception& fehler_) {                                        \
+            ADD_FAILURE() << "falsche Ausnahme von " #anweisung ": " << fehler_.what();  \
+        }                                                                                \
+    } while (false)
+
+namespace kelvaro::test {
+
+// A fresh folder below the system's temporary folder, removed again at the end of the test.
+class TempOrdner {
+public:
+    TempOrdner() {
+        std::random_device zufall;
+        pfad_ = std::filesystem::temp_directory_path() /
+                ("kelvaro-test-" + std::to_string(zufall()) + std::to_string(zufall()));
+        std::filesystem::create_directories(pfad_);
+    }
+    ~TempOrdner() {
+        std::error_code ec;
+        std::filesystem::remove_all(pfad_, ec);
+    }
+    TempOrdner(const TempOrdner&) = delete;
+    TempOrdner& operator=(const TempOrdner&) = delete;
+    const std::filesystem::path& pfad() const { return pfad_; }
+
+private:
+    std::filesystem::path pfad_;
+};
+
+// Sets an environment variable for the lifetime of the object and restores it afterwards.
+class Umgebung {
+public:
+    Umgebung(std::string name, const char* wert) : name_(std::move(name)) {
+        if (const char* alt = std::getenv(name_.c_str())) alt_ = alt;
+        if (wert)
+            setenv(name_.c_str(), wert, 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ~Umgebung() {
+        if (alt_)
+            setenv(name_.c_str(), alt_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    Umgebung(const Umgebung&) = delete;
+    Umgebung& operator=(const Umgebung&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> alt_;
+};
+
+}  // namespace kelvaro::test

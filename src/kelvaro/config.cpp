@@ -38,7 +38,11 @@ bool gueltiges_utf8(const std::string& s) {
     std::size_t i = 0;
     while (i < s.size()) {
         auto b = static_cast<unsigned char>(s[i]);
-        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        std::size_t n = b < 0x80         ? 1
+                        : (b >> 5) == 6  ? 2
+                        : (b >> 4) == 14 ? 3
+                        : (b >> 3) == 30 ? 4
+                                         : 0;
         if (n == 0 || i + n > s.size()) return false;
         std::uint32_t cp = n == 1 ? b : b & (0x7F >> n);
         for (std::size_t k = 1; k < n; ++k) {
@@ -83,8 +87,8 @@ fs::path app_dir() {
 #else
     constexpr bool windows = false;
 #endif
-    fs::path ordner = datenordner_fuer(umgebung("KELVARO_HOME"), umgebung("APPDATA"), windows,
-                                       heimordner());
+    fs::path ordner =
+        datenordner_fuer(umgebung("KELVARO_HOME"), umgebung("APPDATA"), windows, heimordner());
     std::error_code ec;
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner))
@@ -95,10 +99,16 @@ fs::path app_dir() {
 
 Einstellungen load() {
     Einstellungen einstellungen = DEFAULTS();
-    std::ifstream datei(app_dir() / EINSTELLUNGEN_DATEI, std::ios::binary);
-    if (!datei) return einstellungen;
-    std::string inhalt((std::istreambuf_iterator<char>(datei)), std::istreambuf_iterator<char>());
-    if (datei.bad() || !gueltiges_utf8(inhalt)) return einstellungen;
+    std::string inhalt;
+    try {
+        std::ifstream datei(app_dir() / EINSTELLUNGEN_DATEI, std::ios::binary);
+        if (!datei) return einstellungen;
+        inhalt.assign(std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>());
+        if (datei.bad()) return einstellungen;
+    } catch (const std::ios_base::failure&) {
+        return einstellungen;  // e.g. a folder in the file's place
+    }
+    if (!gueltiges_utf8(inhalt)) return einstellungen;
     auto gelesen = Einstellungen::parse(inhalt, nullptr, false);
     if (gelesen.is_discarded() || !gelesen.is_object()) return einstellungen;
     for (auto& [schluessel, wert] : gelesen.items()) einstellungen[schluessel] = wert;
@@ -138,6 +148,8 @@ fs::path db_path(const Einstellungen& einstellungen) {
     return app_dir() / DB_DATEI;
 }
 
-fs::path db_path() { return db_path(load()); }
+fs::path db_path() {
+    return db_path(load());
+}
 
 }  // namespace kelvaro::config

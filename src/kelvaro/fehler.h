@@ -9,7 +9,7 @@ namespace kelvaro {
 // A value that cannot be read or does not fit: an amount, a percentage, a date, a bonus scale.
 // Entry fields and dialogs catch this kind and show the message.
 class UngueltigerWert : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

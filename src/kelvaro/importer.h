@@ -18,7 +18,7 @@ namespace kelvaro {
 
 // A file of an unsupported type, a damaged file or one without a recognisable statement.
 class ImportFehler : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -168,7 +168,8 @@ Cent parse_cent(const Zelle& value) {
     if (std::holds_alternative<bool>(value)) throw UngueltigerWert("Ungültiger Betrag");
     if (auto* ganz = std::get_if<std::int64_t>(&value)) {
         Cent cent = 0;
-        if (__builtin_mul_overflow(*ganz, Cent{100}, &cent)) ungueltiger_betrag(std::to_string(*ganz));
+        if (__builtin_mul_overflow(*ganz, Cent{100}, &cent))
+            ungueltiger_betrag(std::to_string(*ganz));
         return cent;
     }
     if (auto* real = std::get_if<double>(&value)) {
@@ -191,8 +192,8 @@ Cent apply_percent(Cent cent, double prozent) {
 std::string fmt(std::optional<Cent> cent, bool symbol) {
     if (!cent) return {};
     bool negativ = *cent < 0;
-    std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(*cent)
-                                   : static_cast<std::uint64_t>(*cent);
+    std::uint64_t betrag =
+        negativ ? 0 - static_cast<std::uint64_t>(*cent) : static_cast<std::uint64_t>(*cent);
     std::string euro = std::to_string(betrag / 100);
     std::string out = negativ ? "-" : "";
     for (std::size_t i = 0; i < euro.size(); ++i) {
@@ -211,8 +212,8 @@ double to_euro(Cent cent) {
     // Through the exact decimal text, so that the real is the one nearest to cent ÷ 100 also
     // where cent itself has more digits than a real holds.
     bool negativ = cent < 0;
-    std::uint64_t betrag = negativ ? 0 - static_cast<std::uint64_t>(cent)
-                                   : static_cast<std::uint64_t>(cent);
+    std::uint64_t betrag =
+        negativ ? 0 - static_cast<std::uint64_t>(cent) : static_cast<std::uint64_t>(cent);
     std::string s = std::to_string(betrag / 100) + "." + std::to_string(betrag % 100 / 10) +
                     std::to_string(betrag % 10);
     double wert = 0;

@@ -32,8 +32,8 @@ std::string erkennen(std::string_view provisionsart, std::string_view dienst,
     return std::string(NORMAL);
 }
 
-std::string typ_von(std::string_view provisionsart, std::string_view dienst,
-                    std::string_view tarif, const FesteTypen& fest) {
+std::string typ_von(std::string_view provisionsart, std::string_view dienst, std::string_view tarif,
+                    const FesteTypen& fest) {
     if (auto it = fest.find(provisionsart); it != fest.end()) return it->second;
     return erkennen(provisionsart, dienst, tarif);
 }

@@ -29,8 +29,8 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 3> TY
 }};
 
 // Words that mark airtime in the joined texts of a position, in lower case.
-inline constexpr std::array<std::string_view, 4> AIRTIME_WOERTER{"airtime", "air time",
-                                                                  "air-time", "umsatzbeteiligung"};
+inline constexpr std::array<std::string_view, 4> AIRTIME_WOERTER{"airtime", "air time", "air-time",
+                                                                 "umsatzbeteiligung"};
 
 // Commission type text → fixed type key, as the dealer's shop has set it.
 using FesteTypen = std::map<std::string, std::string, std::less<>>;
@@ -40,12 +40,16 @@ std::string erkennen(std::string_view provisionsart, std::string_view dienst = {
                      std::string_view tarif = {});
 
 // The type key of a position: its fixed type when the commission type text has one, else detected.
-std::string typ_von(std::string_view provisionsart, std::string_view dienst,
-                    std::string_view tarif, const FesteTypen& fest);
+std::string typ_von(std::string_view provisionsart, std::string_view dienst, std::string_view tarif,
+                    const FesteTypen& fest);
 
 namespace detail {
-inline std::string_view feld(const std::string& s) { return s; }
-inline std::string_view feld(std::string_view s) { return s; }
+inline std::string_view feld(const std::string& s) {
+    return s;
+}
+inline std::string_view feld(std::string_view s) {
+    return s;
+}
 inline std::string_view feld(const std::optional<std::string>& s) {
     return s ? std::string_view(*s) : std::string_view();
 }

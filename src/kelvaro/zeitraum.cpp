@@ -28,7 +28,8 @@ std::optional<Datum> kalendertag(int jahr, int monat, int tag) {
 // Splits s at sep into parts of ASCII digits whose lengths lie in the given ranges; empty when
 // the shape does not match.
 std::optional<std::vector<std::string_view>> teile(
-    std::string_view s, char sep, std::initializer_list<std::pair<std::size_t, std::size_t>> laengen) {
+    std::string_view s, char sep,
+    std::initializer_list<std::pair<std::size_t, std::size_t>> laengen) {
     std::vector<std::string_view> out;
     for (auto [min, max] : laengen) {
         auto pos = out.size() + 1 < laengen.size() ? s.find(sep) : s.size();
@@ -133,7 +134,8 @@ std::optional<Datum> datum_lesen(std::optional<std::string_view> eingabe) {
         d = kalendertag(zahl((*t)[0]), zahl((*t)[1]), zahl((*t)[2]));
     }
     std::string gezeigt = text::quotiert(eingabe.value_or(""));
-    if (!form_passt) throw UngueltigerWert("Kein gültiges Datum: " + gezeigt + " (bitte TT.MM.JJJJ)");
+    if (!form_passt)
+        throw UngueltigerWert("Kein gültiges Datum: " + gezeigt + " (bitte TT.MM.JJJJ)");
     if (!d)
         throw UngueltigerWert("Kein gültiges Datum: " + gezeigt +
                               " (diesen Tag gibt es im Kalender nicht)");

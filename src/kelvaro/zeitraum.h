@@ -41,7 +41,8 @@ struct Zeitraum {
 
     bool operator==(const Zeitraum&) const = default;
 
-    // True when the position's reference date lies in the period; a position without one never does.
+    // True when the position's reference date lies in the period; a position without one never
+    // does.
     bool enthaelt(std::string_view zeitraum, std::string_view datum) const;
 
     // Any record with the text fields zeitraum and datum (a position row).

@@ -20,8 +20,8 @@ struct Uhrzeit {
 };
 
 // Absent, text (UTF-8), whole number, real number, truth value, date, date with time, time.
-using Zelle =
-    std::variant<std::monostate, std::string, std::int64_t, double, bool, Datum, DatumZeit, Uhrzeit>;
+using Zelle = std::variant<std::monostate, std::string, std::int64_t, double, bool, Datum,
+                           DatumZeit, Uhrzeit>;
 
 // The usual text form of a cell: "" for absent, "True"/"False", the shortest round-trip form
 // of a real (1.5, 1e+20), ISO dates "2026-10-01", "2026-10-01 12:30:00", "12:30:00"

@@ -14,8 +14,12 @@ struct CentFall {
     Cent erwartet;
 };
 
-Zelle t(const char* s) { return std::string(s); }
-Zelle i(std::int64_t v) { return v; }
+Zelle t(const char* s) {
+    return std::string(s);
+}
+Zelle i(std::int64_t v) {
+    return v;
+}
 
 }  // namespace
 
@@ -78,10 +82,12 @@ TEST(ParseCent, liestZellenUndTexte) {
 TEST(ParseCent, lehntUnlesbaresUndZuGrossesAb) {
     EXPECT_THROW_MSG(parse_cent(true), UngueltigerWert, "Ungültiger Betrag");
     EXPECT_THROW_MSG(parse_cent(false), UngueltigerWert, "Ungültiger Betrag");
-    const char* texte[] = {"-",   "1.234.567", "1,234,567", "eur 5",     "abc",
-                           "1e",  "e5",        "--5",       "inf",       "NaN",
-                           "1_0", "5-5",       "12a",       "0x10",      "92233720368547758,08",
-                           "1e17", "8--",      "1e999999999999999999999"};
+    const char* texte[] = {"-",     "1.234.567", "1,234,567",
+                           "eur 5", "abc",       "1e",
+                           "e5",    "--5",       "inf",
+                           "NaN",   "1_0",       "5-5",
+                           "12a",   "0x10",      "92233720368547758,08",
+                           "1e17",  "8--",       "1e999999999999999999999"};
     for (const char* s : texte) {
         SCOPED_TRACE(s);
         EXPECT_THROW_MSG(parse_cent(t(s)), UngueltigerWert,
@@ -104,11 +110,24 @@ TEST(ApplyPercent, rundetExaktHalbVonNullWeg) {
         Cent erwartet;
     };
     const Fall faelle[] = {
-        {1999, 50, 1000},   {-1999, 50, -1000}, {3, 50, 2},         {12345, 85.5, 10555},
-        {333, 33.3, 111},   {1, 50, 1},         {-1, 50, -1},       {1005, 0.5, 5},
-        {10000, 72.5, 7250}, {1, 0.1, 0},       {0, 100, 0},        {123456, 100, 123456},
-        {123456, 0, 0},     {7, 1000, 70},      {-7, 1000, -70},    {201, 0.25, 1},
-        {1, 1e-300, 0},     {std::numeric_limits<Cent>::max(), 100, std::numeric_limits<Cent>::max()},
+        {1999, 50, 1000},
+        {-1999, 50, -1000},
+        {3, 50, 2},
+        {12345, 85.5, 10555},
+        {333, 33.3, 111},
+        {1, 50, 1},
+        {-1, 50, -1},
+        {1005, 0.5, 5},
+        {10000, 72.5, 7250},
+        {1, 0.1, 0},
+        {0, 100, 0},
+        {123456, 100, 123456},
+        {123456, 0, 0},
+        {7, 1000, 70},
+        {-7, 1000, -70},
+        {201, 0.25, 1},
+        {1, 1e-300, 0},
+        {std::numeric_limits<Cent>::max(), 100, std::numeric_limits<Cent>::max()},
         {std::numeric_limits<Cent>::min(), 100, std::numeric_limits<Cent>::min()},
         {std::numeric_limits<Cent>::max(), 50, 4611686018427387904},
         {10, 1e17, 10000000000000000},
@@ -173,9 +192,9 @@ TEST(FmtPercent, zweiStellenOhneNullen) {
         const char* erwartet;
     };
     const Fall faelle[] = {
-        {100, "100 %"},  {85.5, "85,5 %"},   {72.25, "72,25 %"}, {0, "0 %"},
-        {33.333, "33,33 %"}, {1000, "1000 %"}, {0.125, "0,12 %"}, {12.345, "12,35 %"},
-        {0.5, "0,5 %"},  {std::nullopt, ""},
+        {100, "100 %"},      {85.5, "85,5 %"},   {72.25, "72,25 %"}, {0, "0 %"},
+        {33.333, "33,33 %"}, {1000, "1000 %"},   {0.125, "0,12 %"},  {12.345, "12,35 %"},
+        {0.5, "0,5 %"},      {std::nullopt, ""},
     };
     for (const auto& f : faelle) EXPECT_EQ(fmt_percent(f.p), f.erwartet);
 }
@@ -186,9 +205,9 @@ TEST(ParsePercent, liestEingaben) {
         double erwartet;
     };
     const Fall faelle[] = {
-        {"85,5 %", 85.5}, {"1000", 1000}, {"8 5", 85},    {"0", 0},      {"  72.5%  ", 72.5},
-        {"1.000", 1},     {"1,000", 1},   {"1e2", 100},   {"+50", 50},   {".5", 0.5},
-        {"1e-400", 0},    {"100 %", 100},
+        {"85,5 %", 85.5},    {"1000", 1000}, {"8 5", 85},   {"0", 0},
+        {"  72.5%  ", 72.5}, {"1.000", 1},   {"1,000", 1},  {"1e2", 100},
+        {"+50", 50},         {".5", 0.5},    {"1e-400", 0}, {"100 %", 100},
     };
     for (const auto& f : faelle) EXPECT_EQ(parse_percent(f.text), f.erwartet) << f.text;
 }

@@ -11,23 +11,23 @@
 #include <string>
 
 // Expects `anweisung` to throw `Art` whose what() is exactly `text`.
-#define EXPECT_THROW_MSG(anweisung, Art, text)                                           \
-    do {                                                                                 \
-        try {                                                                            \
-            anweisung;                                                                   \
-            ADD_FAILURE() << "keine Ausnahme von: " #anweisung;                          \
-        } catch (const Art& fehler_) {                                                   \
-            EXPECT_EQ(std::string(fehler_.what()), std::string(text)) << #anweisung;     \
-        } catch (const std::exception& fehler_) {                                        \
-            ADD_FAILURE() << "falsche Ausnahme von " #anweisung ": " << fehler_.what();  \
-        }                                                                                \
+#define EXPECT_THROW_MSG(anweisung, Art, text)                                          \
+    do {                                                                                \
+        try {                                                                           \
+            anweisung;                                                                  \
+            ADD_FAILURE() << "keine Ausnahme von: " #anweisung;                         \
+        } catch (const Art& fehler_) {                                                  \
+            EXPECT_EQ(std::string(fehler_.what()), std::string(text)) << #anweisung;    \
+        } catch (const std::exception& fehler_) {                                       \
+            ADD_FAILURE() << "falsche Ausnahme von " #anweisung ": " << fehler_.what(); \
+        }                                                                               \
     } while (false)
 
 namespace kelvaro::test {
 
 // A fresh folder below the system's temporary folder, removed again at the end of the test.
 class TempOrdner {
-public:
+  public:
     TempOrdner() {
         std::random_device zufall;
         pfad_ = std::filesystem::temp_directory_path() /
@@ -42,13 +42,13 @@ public:
     TempOrdner& operator=(const TempOrdner&) = delete;
     const std::filesystem::path& pfad() const { return pfad_; }
 
-private:
+  private:
     std::filesystem::path pfad_;
 };
 
 // Sets an environment variable for the lifetime of the object and restores it afterwards.
 class Umgebung {
-public:
+  public:
     Umgebung(std::string name, const char* wert) : name_(std::move(name)) {
         if (const char* alt = std::getenv(name_.c_str())) alt_ = alt;
         if (wert)
@@ -65,7 +65,7 @@ public:
     Umgebung(const Umgebung&) = delete;
     Umgebung& operator=(const Umgebung&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> alt_;
 };

@@ -57,7 +57,9 @@ std::int32_t dekodiere(std::string_view s, std::size_t i, std::size_t& len) {
     return cp;
 }
 
-std::string strip(std::string_view s) {
+std::string strip(std::string_view s) { return std::string(strip_view(s)); }
+
+std::string_view strip_view(std::string_view s) {
     std::size_t anfang = 0;
     while (anfang < s.size()) {
         std::size_t len = 1;
@@ -76,7 +78,7 @@ std::string strip(std::string_view s) {
         if (start + len != ende || !ist_leerraum(cp)) break;
         ende = start;
     }
-    return std::string(s.substr(anfang, ende - anfang));
+    return s.substr(anfang, ende - anfang);
 }
 
 std::string klein(std::string_view s) {

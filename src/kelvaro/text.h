@@ -12,6 +12,7 @@ namespace kelvaro::text {
 // Removes surrounding white space: ASCII blanks and controls \t\n\v\f\r, \x1c-\x1f, and the
 // Unicode spaces (no-break space, en/em spaces, line and paragraph separators, ideographic space).
 std::string strip(std::string_view s);
+std::string_view strip_view(std::string_view s);
 
 // Lower case of every character (umlauts included); bytes that are no valid UTF-8 stay as they are.
 std::string klein(std::string_view s);

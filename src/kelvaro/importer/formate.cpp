@@ -1,0 +1,390 @@
+#include <kelvaro/importer/formate.h>
+#include <kelvaro/text.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kelvaro::importer {
+
+namespace {
+
+using namespace std::chrono;
+
+const Zelle ABWESEND{};
+
+bool ist_leer(const Zelle& v) {
+    if (std::holds_alternative<std::monostate>(v)) return true;
+    if (auto* s = std::get_if<std::string>(&v)) return text::strip_view(*s).empty();
+    return false;
+}
+
+// --- dates -----------------------------------------------------------------------------------
+
+// Reads `anzahl_min`..`anzahl_max` ASCII digits at s[i]; advances i.
+std::optional<int> ziffern(std::string_view s, std::size_t& i, std::size_t min, std::size_t max) {
+    std::size_t start = i;
+    int wert = 0;
+    while (i < s.size() && i - start < max && s[i] >= '0' && s[i] <= '9') wert = wert * 10 + (s[i++] - '0');
+    if (i - start < min) return std::nullopt;
+    return wert;
+}
+
+bool zeichen(std::string_view s, std::size_t& i, char c) {
+    if (i < s.size() && s[i] == c) {
+        ++i;
+        return true;
+    }
+    return false;
+}
+
+std::optional<Datum> tag(int j, int m, int t) {
+    if (m < 1 || m > 12 || t < 1 || t > 31) return std::nullopt;
+    Datum d{year{j}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(t)}};
+    return d.ok() ? std::optional<Datum>(d) : std::nullopt;
+}
+
+// Day sep month sep year, with the year of `jahr_stellen` digits.
+std::optional<Datum> tag_monat_jahr(std::string_view s, char sep, std::size_t jahr_stellen) {
+    std::size_t i = 0;
+    auto t = ziffern(s, i, 1, 2);
+    if (!t || !zeichen(s, i, sep)) return std::nullopt;
+    auto m = ziffern(s, i, 1, 2);
+    if (!m || !zeichen(s, i, sep)) return std::nullopt;
+    auto j = ziffern(s, i, jahr_stellen, jahr_stellen);
+    if (!j || i != s.size()) return std::nullopt;
+    int jahr = *j;
+    if (jahr_stellen == 2) jahr += jahr <= 68 ? 2000 : 1900;
+    return tag(jahr, *m, *t);
+}
+
+// Year sep month sep day, optionally followed by white space and hour:minute:second.
+std::optional<Datum> jahr_monat_tag(std::string_view s, char sep, bool mit_zeit) {
+    std::size_t i = 0;
+    auto j = ziffern(s, i, 4, 4);
+    if (!j || !zeichen(s, i, sep)) return std::nullopt;
+    auto m = ziffern(s, i, 1, 2);
+    if (!m || !zeichen(s, i, sep)) return std::nullopt;
+    auto t = ziffern(s, i, 1, 2);
+    if (!t) return std::nullopt;
+    if (mit_zeit) {
+        std::size_t leer = i;
+        while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+        if (i == leer) return std::nullopt;
+        auto h = ziffern(s, i, 1, 2);
+        if (!h || *h > 23 || !zeichen(s, i, ':')) return std::nullopt;
+        auto mi = ziffern(s, i, 1, 2);
+        if (!mi || *mi > 59 || !zeichen(s, i, ':')) return std::nullopt;
+        auto se = ziffern(s, i, 1, 2);
+        if (!se || *se > 61) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    return tag(*j, *m, *t);
+}
+
+// --- raw row as JSON -------------------------------------------------------------------------
+
+void json_text(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void json_wert(std::string& out, const Zelle& v) {
+    struct Besucher {
+        std::string& out;
+        void operator()(std::monostate) const { out += "null"; }
+        void operator()(const std::string& s) const { json_text(out, s); }
+        void operator()(std::int64_t i) const { out += std::to_string(i); }
+        void operator()(double d) const {
+            if (std::isfinite(d))
+                out += text::real_text(d);
+            else
+                json_text(out, text::real_text(d));  // no JSON form: its text
+        }
+        void operator()(bool b) const { out += b ? "true" : "false"; }
+        void operator()(const Datum& d) const { json_text(out, iso_datum(d)); }
+        void operator()(const DatumZeit& dz) const {
+            std::string s = zelle_text(dz);
+            s[10] = 'T';
+            json_text(out, s);
+        }
+        void operator()(const Uhrzeit& u) const { json_text(out, zelle_text(u)); }
+    };
+    std::visit(Besucher{out}, v);
+}
+
+std::string netz_von(std::string_view artikel) {
+    std::string klein = text::klein(artikel);
+    if (klein.find("otelo") != std::string::npos) return "otelo";
+    if (klein.find("cable") != std::string::npos) return "Cable";
+    return "VF";
+}
+
+constexpr std::uint64_t KOPF_ZEILEN = 40;
+constexpr std::uint64_t MAX_LEERE_ZEILEN = 20;
+
+}  // namespace
+
+std::string _norm(const Zelle& v) {
+    // Absent, empty text and the number 0 (also "false") fold to nothing.
+    if (std::holds_alternative<std::monostate>(v)) return {};
+    if (auto* s = std::get_if<std::string>(&v); s && s->empty()) return {};
+    if (auto* i = std::get_if<std::int64_t>(&v); i && *i == 0) return {};
+    if (auto* d = std::get_if<double>(&v); d && *d == 0) return {};
+    if (auto* b = std::get_if<bool>(&v); b && !*b) return {};
+    std::string klein = text::klein(text::strip(zelle_text(v)));
+    std::string out;
+    out.reserve(klein.size());
+    text::je_zeichen(klein, [&](std::int32_t cp, std::string_view bytes) {
+        switch (cp) {
+            case 0xE4: out += "ae"; break;
+            case 0xF6: out += "oe"; break;
+            case 0xFC: out += "ue"; break;
+            case 0xDF: out += "ss"; break;
+            default:
+                if (text::ist_buchstabe_oder_ziffer(cp)) out += bytes;
+        }
+    });
+    return out;
+}
+
+std::string _text(const Zelle& v) {
+    if (auto* d = std::get_if<double>(&v); d && std::isfinite(*d) && *d == std::trunc(*d)) {
+        char buf[400];
+        auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, *d, std::chars_format::fixed, 0);
+        std::string s(buf, ende);
+        return s == "-0" ? "0" : s;
+    }
+    if (auto* s = std::get_if<std::string>(&v)) return std::string(text::strip_view(*s));
+    return text::strip(zelle_text(v));
+}
+
+std::optional<Datum> _datum(const Zelle& v) {
+    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (auto* d = std::get_if<Datum>(&v)) return *d;
+    if (auto* dz = std::get_if<DatumZeit>(&v)) return Datum{floor<days>(*dz)};
+    if (std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v)) {
+        double serial = std::holds_alternative<double>(v)
+                            ? std::get<double>(v)
+                            : static_cast<double>(std::get<std::int64_t>(v));
+        // Years 1 to 9999 lie within ±3.7 million days of 30 December 1899.
+        constexpr double GRENZE = 4'000'000;
+        if (!std::isfinite(serial) || std::fabs(serial) > GRENZE)
+            throw UngueltigerWert("Ungültiges Datum: " + zelle_text(v));
+        auto tage = static_cast<int>(std::floor(serial));
+        Datum d{sys_days{year{1899} / 12 / 30} + days{tage}};
+        if (d.year() < year{1} || d.year() > year{9999})
+            throw UngueltigerWert("Ungültiges Datum: " + zelle_text(v));
+        return d;
+    }
+    std::string s = text::strip(zelle_text(v));
+    if (auto d = tag_monat_jahr(s, '.', 4)) return d;
+    if (auto d = jahr_monat_tag(s, '-', false)) return d;
+    if (auto d = jahr_monat_tag(s, '-', true)) return d;
+    if (auto d = tag_monat_jahr(s, '.', 2)) return d;
+    if (auto d = jahr_monat_tag(s, '.', false)) return d;
+    if (auto d = tag_monat_jahr(s, '/', 4)) return d;
+    return std::nullopt;
+}
+
+const Zelle& Datensatz::zelle(std::string_view name) const {
+    auto it = std::lower_bound(spalten_.begin(), spalten_.end(), name,
+                               [](const auto& eintrag, std::string_view n) { return eintrag.first < n; });
+    if (it == spalten_.end() || it->first != name || it->second >= zeile_.size()) return ABWESEND;
+    return zeile_[it->second];
+}
+
+std::string Datensatz::text(std::initializer_list<std::string_view> namen) const {
+    for (auto name : namen) {
+        std::string t = _text(zelle(name));
+        if (!t.empty()) return t;
+    }
+    return {};
+}
+
+bool Format::passt(const std::vector<std::string>& header_norm) const {
+    for (auto name : pflicht())
+        if (std::find(header_norm.begin(), header_norm.end(), _norm(std::string(name))) ==
+            header_norm.end())
+            return false;
+    return true;
+}
+
+std::optional<Position> FreenetFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+    std::string art = row.text({"verguetungsart"});
+    if (art.empty() && row.text({"betrag"}).empty()) return std::nullopt;
+    Position p;
+    p.anbieter = FREENET;
+    p.zeitraum = row.text({"zeitraum"});
+    p.provisionsart = std::move(art);
+    p.kennung = row.text({"unterhaendler", "haendlernummer"});
+    p.datum = _datum(row.zelle("aktiv"));
+    p.rufnummer = row.text({"rufnummer"});
+    p.imei = row.text({"imeisn"});
+    p.geraet = row.text({"geraetename"});
+    p.vorname = row.text({"kundenvorname"});
+    p.name = row.text({"kundename"});
+    p.tarif = row.text({"tarif"});
+    p.betrag_cent = parse_cent(row.zelle("betrag"));
+    p.netz = row.text({"netz"});
+    p.dienst = row.text({"dienst"});
+    p.aktionscode = row.text({"aktionscode", "couponcode"});
+    p.quelle = quelle;
+    return p;
+}
+
+std::optional<Position> VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+    std::string artikel = row.text({"artikelbezeichnung"});
+    const Zelle& praemie = row.zelle("praemieineur");
+    bool praemie_leer = std::holds_alternative<std::monostate>(praemie) ||
+                        (std::holds_alternative<std::string>(praemie) &&
+                         std::get<std::string>(praemie).empty());
+    if (artikel.empty() && praemie_leer) return std::nullopt;
+    Position p;
+    p.anbieter = VODAFONE;
+    p.zeitraum = row.text({"abrechnungslauf"});
+    p.netz = netz_von(artikel);
+    p.provisionsart = std::move(artikel);
+    p.kennung = row.text({"vonr"});
+    p.datum = _datum(row.zelle("anschaltdatum"));
+    p.rufnummer = row.text({"rufnummer"});
+    p.imei = row.text({"imei", "kartennummer"});
+    p.name = row.text({"kunde"});
+    p.tarif = row.text({"tarif"});
+    p.betrag_cent = parse_cent(praemie);
+    p.dienst = row.text({"tarifkey02"});
+    p.aktionscode = row.text({"text"});
+    p.quelle = quelle;
+    return p;
+}
+
+const std::vector<const Format*>& FORMATE() {
+    static const FreenetFormat freenet;
+    static const VodafoneFormat vodafone;
+    static const std::vector<const Format*> formate{&freenet, &vodafone};
+    return formate;
+}
+
+TabellenLeser::TabellenLeser(std::string quelle, std::string blatt)
+    : quelle_(std::move(quelle)), blatt_(std::move(blatt)) {}
+
+bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
+    if (fertig_ || nummer <= letzte_nummer_) return !fertig_;
+    std::uint64_t luecke = nummer - letzte_nummer_ - 1;  // rows the file left out are empty
+    letzte_nummer_ = nummer;
+
+    if (!format_) {
+        if (nummer > KOPF_ZEILEN) return !(fertig_ = true);
+        std::vector<std::string> norm;
+        norm.reserve(zeile.size());
+        for (const auto& zelle : zeile) norm.push_back(_norm(zelle));
+        for (const Format* f : FORMATE()) {
+            if (f->passt(norm)) {
+                kopf_uebernehmen(f, zeile, norm);
+                break;
+            }
+        }
+        return true;
+    }
+
+    leere_zeilen_ += luecke;
+    if (leere_zeilen_ > MAX_LEERE_ZEILEN) return !(fertig_ = true);
+    if (std::all_of(zeile.begin(), zeile.end(), ist_leer)) {
+        if (++leere_zeilen_ > MAX_LEERE_ZEILEN) return !(fertig_ = true);
+        return true;
+    }
+    leere_zeilen_ = 0;
+    if (auto p = format_->zeile(Datensatz(spalten_, zeile), quelle_)) {
+        p->roh = roh_text(zeile);
+        positionen_.push_back(std::move(*p));
+    }
+    return true;
+}
+
+void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
+                                     const std::vector<std::string>& norm) {
+    format_ = format;
+    for (std::size_t i = 0; i < norm.size(); ++i) {
+        if (norm[i].empty()) continue;
+        auto gleich = [&](const auto& e) { return e.first == norm[i]; };
+        if (std::none_of(spalten_.begin(), spalten_.end(), gleich)) spalten_.emplace_back(norm[i], i);
+    }
+    std::sort(spalten_.begin(), spalten_.end());
+
+    for (std::size_t i = 0; i < kopf.size(); ++i) {
+        if (std::holds_alternative<std::monostate>(kopf[i])) continue;
+        std::string name = zelle_text(kopf[i]);
+        if (name.empty()) continue;
+        std::string schluessel;
+        json_text(schluessel, name);
+        auto it = std::find_if(roh_spalten_.begin(), roh_spalten_.end(),
+                               [&](const auto& e) { return e.first == schluessel; });
+        if (it == roh_spalten_.end())
+            roh_spalten_.push_back({std::move(schluessel), {i}});
+        else
+            it->second.push_back(i);
+    }
+}
+
+std::string TabellenLeser::roh_text(const Zeile& zeile) const {
+    static const std::string BLATT_SCHLUESSEL = "\"_blatt\"";
+    std::string out = "{";
+    bool blatt_geschrieben = false;
+    for (const auto& [schluessel, spalten] : roh_spalten_) {
+        if (spalten.front() >= zeile.size()) continue;  // the row does not reach this column
+        if (out.size() > 1) out += ", ";
+        out += schluessel;
+        out += ": ";
+        if (!blatt_.empty() && schluessel == BLATT_SCHLUESSEL) {
+            json_text(out, blatt_);
+            blatt_geschrieben = true;
+            continue;
+        }
+        // Of columns with the same header text, the rightmost one the row reaches wins.
+        std::size_t spalte = spalten.front();
+        for (std::size_t s : spalten)
+            if (s < zeile.size()) spalte = s;
+        json_wert(out, zeile[spalte]);
+    }
+    if (!blatt_.empty() && !blatt_geschrieben) {
+        if (out.size() > 1) out += ", ";
+        out += BLATT_SCHLUESSEL + ": ";
+        json_text(out, blatt_);
+    }
+    return out + "}";
+}
+
+std::optional<std::pair<const Format*, std::vector<Position>>> TabellenLeser::ergebnis() && {
+    if (!format_) return std::nullopt;
+    return std::make_pair(format_, std::move(positionen_));
+}
+
+std::optional<std::pair<const Format*, std::vector<Position>>> _tabellen_aus_rows(
+    const std::vector<Zeile>& rows, const std::string& quelle, const std::string& blatt) {
+    TabellenLeser leser(quelle, blatt);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!leser.zeile(i + 1, rows[i])) break;
+    return std::move(leser).ergebnis();
+}
+
+}  // namespace kelvaro::importer

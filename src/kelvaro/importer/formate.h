@@ -1,0 +1,108 @@
+// The carrier statement layouts: finding a sheet's header row among its first 40 rows,
+// recognising the layout by its column names, and reading every data row into a Position.
+// Private to the importer.
+#pragma once
+
+#include <kelvaro/importer.h>
+#include <kelvaro/importer/blatt.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kelvaro::importer {
+
+// Folding of a column name: trimmed, lower case, umlauts as two letters, only letters and digits.
+std::string _norm(const Zelle& v);
+// A cell as trimmed text; an integral real as a whole number without exponent.
+std::string _text(const Zelle& v);
+// A cell as a date: date cells, spreadsheet serial day numbers and the usual date texts.
+// Throws UngueltigerWert for a serial number beyond the representable years.
+std::optional<Datum> _datum(const Zelle& v);
+
+// One data row: access to the cells by folded column name (the leftmost column of a name wins).
+class Datensatz {
+public:
+    Datensatz(const std::vector<std::pair<std::string, std::size_t>>& spalten, const Zeile& zeile)
+        : spalten_(spalten), zeile_(zeile) {}
+    // The cell of a folded column name, absent when the sheet or row lacks it.
+    const Zelle& zelle(std::string_view name) const;
+    // The first of the named columns whose text is not empty; empty text if none.
+    std::string text(std::initializer_list<std::string_view> namen) const;
+
+private:
+    const std::vector<std::pair<std::string, std::size_t>>& spalten_;  // sorted by name
+    const Zeile& zeile_;
+};
+
+class Format {
+public:
+    virtual ~Format() = default;
+    virtual std::string_view key() const = 0;
+    virtual std::string_view anbieter() const = 0;
+    // The required column names, unfolded.
+    virtual std::vector<std::string_view> pflicht() const = 0;
+    // True when every required name, folded, occurs among the folded cells of a candidate row.
+    bool passt(const std::vector<std::string>& header_norm) const;
+    // A data row as a position, or nothing for a row to be skipped.
+    virtual std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const = 0;
+};
+
+class FreenetFormat final : public Format {
+public:
+    std::string_view key() const override { return FREENET; }
+    std::string_view anbieter() const override { return FREENET; }
+    std::vector<std::string_view> pflicht() const override {
+        return {"Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"};
+    }
+    std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const override;
+};
+
+class VodafoneFormat final : public Format {
+public:
+    std::string_view key() const override { return VODAFONE; }
+    std::string_view anbieter() const override { return VODAFONE; }
+    std::vector<std::string_view> pflicht() const override {
+        return {"Anschaltdatum", "Artikelbezeichnung", "Vo-Nr"};
+    }
+    std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const override;
+};
+
+// The formats in the order they are tried.
+const std::vector<const Format*>& FORMATE();
+
+// Finds and reads the statement table of one sheet, row by row as a reader delivers them.
+class TabellenLeser {
+public:
+    TabellenLeser(std::string quelle, std::string blatt);
+    // False once the sheet needs no further rows (no header in the first 40 rows, or the table
+    // ended after more than 20 empty rows in a row).
+    bool zeile(std::uint64_t nummer, const Zeile& zeile);
+    // Nothing when no header row was found, else the format and the positions read (maybe none).
+    std::optional<std::pair<const Format*, std::vector<Position>>> ergebnis() &&;
+
+private:
+    void kopf_uebernehmen(const Format* format, const Zeile& kopf,
+                          const std::vector<std::string>& norm);
+    std::string roh_text(const Zeile& zeile) const;
+
+    std::string quelle_;
+    std::string blatt_;
+    const Format* format_ = nullptr;
+    std::uint64_t letzte_nummer_ = 0;
+    std::uint64_t leere_zeilen_ = 0;
+    bool fertig_ = false;
+    std::vector<std::pair<std::string, std::size_t>> spalten_;  // folded name → leftmost column
+    // Header texts in first-appearance order (as JSON keys) with every column that carries them.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> roh_spalten_;
+    std::vector<Position> positionen_;
+};
+
+// A whole sheet at once (the rows' places are their row numbers).
+std::optional<std::pair<const Format*, std::vector<Position>>> _tabellen_aus_rows(
+    const std::vector<Zeile>& rows, const std::string& quelle, const std::string& blatt);
+
+}  // namespace kelvaro::importer

@@ -1,0 +1,192 @@
+#include <kelvaro/importer.h>
+#include <kelvaro/importer/blatt.h>
+#include <kelvaro/importer/datei_lesen.h>
+#include <kelvaro/importer/formate.h>
+#include <kelvaro/text.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace kelvaro {
+
+const std::map<std::string, std::string, std::less<>> ANBIETER{{"freenet", "freenet"},
+                                                               {"vodafone", "Vodafone"}};
+
+const std::string& roh_json(const Position& p) { return p.roh; }
+
+namespace importer {
+
+// The SHA-256 of a file as 64 lower-case hex digits, read in pieces of 64 KiB.
+std::string _sha256(const std::filesystem::path& pfad) {
+    std::ifstream datei(pfad, std::ios::binary);
+    if (!datei) datei_pruefen(pfad);  // throws with the reason
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 steht nicht zur Verfügung.");
+    std::vector<char> puffer(65536);
+    while (datei) {
+        datei.read(puffer.data(), static_cast<std::streamsize>(puffer.size()));
+        if (datei.gcount() > 0)
+            EVP_DigestUpdate(ctx.get(), puffer.data(), static_cast<std::size_t>(datei.gcount()));
+    }
+    if (datei.bad())
+        throw ImportFehler("„" + datei_name(pfad) + "“ kann nicht gelesen werden.");
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int laenge = 0;
+    EVP_DigestFinal_ex(ctx.get(), digest, &laenge);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < laenge; ++i) {
+        out += HEX[digest[i] >> 4];
+        out += HEX[digest[i] & 15];
+    }
+    return out;
+}
+
+namespace {
+
+struct GefundenesBlatt {
+    std::string name;
+    std::string format;
+    std::vector<Position> positionen;
+};
+
+// Receives a file's sheets from a reader and reads each sheet's table as its rows arrive.
+// An error while reading a row (a bad amount) stops the whole file; it is kept here and raised
+// once the reader has returned, so that it never has to travel through a reader's library.
+class DateiLeser final : public ZeilenEmpfaenger {
+public:
+    explicit DateiLeser(std::string datei) : datei_(std::move(datei)) {}
+
+    void blatt(const std::string& name) override {
+        abschliessen();
+        if (!erstes_) erstes_ = name;
+        leser_.emplace(datei_, name);
+        name_ = name;
+    }
+
+    bool zeile(std::uint64_t nummer, Zeile& zeile) override {
+        if (fehler_ || !leser_) return false;
+        try {
+            return leser_->zeile(nummer, zeile);
+        } catch (...) {
+            fehler_ = std::current_exception();
+            return false;
+        }
+    }
+
+    std::vector<GefundenesBlatt> ende() {
+        abschliessen();
+        if (fehler_) std::rethrow_exception(fehler_);
+        return std::move(gefunden_);
+    }
+
+    const std::string& erstes_blatt() const { return *erstes_; }
+
+private:
+    void abschliessen() {
+        if (!leser_) return;
+        auto ergebnis = std::move(*leser_).ergebnis();
+        leser_.reset();
+        if (ergebnis && !ergebnis->second.empty())
+            gefunden_.push_back({name_, std::string(ergebnis->first->key()), std::move(ergebnis->second)});
+    }
+
+    std::string datei_;
+    std::optional<std::string> erstes_;
+    std::string name_;
+    std::optional<TabellenLeser> leser_;
+    std::vector<GefundenesBlatt> gefunden_;
+    std::exception_ptr fehler_;
+};
+
+std::string endung(const std::filesystem::path& pfad) {
+    std::string name = datei_name(pfad);
+    auto punkt = name.rfind('.');
+    // A leading dot starts a hidden name, a trailing dot ends one: neither makes an extension.
+    if (punkt == std::string::npos || punkt == 0 || punkt + 1 == name.size()) return {};
+    return text::klein(name.substr(punkt));
+}
+
+std::string verbinden(const std::vector<std::string>& teile, std::string_view trenner) {
+    std::string out;
+    for (std::size_t i = 0; i < teile.size(); ++i) {
+        if (i > 0) out += trenner;
+        out += teile[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+}  // namespace importer
+
+ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
+    using namespace importer;
+    std::string datei = datei_name(pfad);
+    std::string ext = endung(pfad);
+
+    DateiLeser leser(datei);
+    if (ext == ".csv" || ext == ".txt")
+        lies_csv(pfad, leser);
+    else if (ext == ".xlsx" || ext == ".xlsm")
+        lies_xlsx(pfad, leser);
+    else if (ext == ".xls")
+        lies_xls(pfad, leser);
+    else
+        throw ImportFehler("Dateityp " + (ext.empty() ? std::string("(ohne Endung)") : ext) +
+                           " wird nicht unterstützt.");
+    auto gefunden = leser.ende();
+
+    if (gefunden.empty())
+        throw ImportFehler(
+            "In „" + datei +
+            "“ wurde keine bekannte Provisionsliste gefunden.\nErwartet wird eine "
+            "freenet-Abrechnung (Spalten Verguetungsart/Unterhaendler/Betrag) oder eine "
+            "Vodafone/Euronics-Abrechnung (Spalten Anschaltdatum/Artikelbezeichnung/Vo-Nr).");
+
+    ImportErgebnis erg;
+    erg.datei = datei;
+
+    // A Vodafone clearing workbook repeats its first sheet's positions on one sheet per run:
+    // only the first sheet counts then, for the whole workbook.
+    bool vodafone = std::any_of(gefunden.begin(), gefunden.end(),
+                                [](const auto& b) { return b.format == VODAFONE; });
+    if (vodafone) {
+        const std::string& erstes = leser.erstes_blatt();
+        std::vector<std::string> ignoriert;
+        std::erase_if(gefunden, [&](const GefundenesBlatt& b) {
+            if (b.name == erstes) return false;
+            ignoriert.push_back(b.name);
+            return true;
+        });
+        if (gefunden.empty())
+            throw ImportFehler("Auf der ersten Seite von „" + datei +
+                               "“ wurde keine Vodafone-Abrechnung gefunden.");
+        if (!ignoriert.empty())
+            erg.warnungen.push_back("Nur die erste Seite „" + erstes +
+                                    "“ übernommen, ignoriert: " + verbinden(ignoriert, ", "));
+    }
+
+    std::set<std::string> formate;
+    for (auto& b : gefunden) {
+        formate.insert(b.format);
+        std::move(b.positionen.begin(), b.positionen.end(), std::back_inserter(erg.positionen));
+    }
+    erg.format = verbinden({formate.begin(), formate.end()}, "+");
+
+    auto ohne = std::count_if(erg.positionen.begin(), erg.positionen.end(),
+                              [](const Position& p) { return p.kennung.empty(); });
+    if (ohne > 0)
+        erg.warnungen.push_back(std::to_string(ohne) + " Position(en) ohne Unterhändler-/VO-Nummer.");
+
+    erg.sha256 = _sha256(pfad);
+    return erg;
+}
+
+}  // namespace kelvaro

@@ -24,7 +24,7 @@ extern const std::map<std::string, std::string, std::less<>> ANBIETER;
 
 // A file of an unsupported type, a damaged file or one without a recognisable statement.
 class ImportFehler : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

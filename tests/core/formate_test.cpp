@@ -8,12 +8,16 @@ using namespace std::chrono;
 
 namespace {
 
-Zelle t(const char* s) { return std::string(s); }
+Zelle t(const char* s) {
+    return std::string(s);
+}
 const Zelle LEER{};
 
-Datum d(int j, unsigned m, unsigned tag) { return year{j} / month{m} / day{tag}; }
+Datum d(int j, unsigned m, unsigned tag) {
+    return year{j} / month{m} / day{tag};
+}
 
-const Zeile FREENET_KOPF{t("Zeitraum"),      t("Verguetungsart"), t("Unterhaendler"),
+const Zeile FREENET_KOPF{t("Zeitraum"),       t("Verguetungsart"), t("Unterhaendler"),
                          t("Haendlernummer"), t("Aktiv"),          t("Rufnummer"),
                          t("Betrag"),         t("Tarif")};
 
@@ -142,12 +146,14 @@ TEST(Tabelle, freenetFelder) {
          t("Rufnummer"), t("IMEI_SN"), t("Geraetename"), t("Kundenvorname"), t("Kundename"),
          t("Tarif"), t("Betrag"), t("Netz"), t("Dienst"), t("Couponcode"), t("Prozent")},
         {t("2026.10.01-2026.10.07"), t("Aktivierung"), t(""), 4711.0, 46023.0, 1511234567.0,
-         t("3512345"), t("iPhone"), t("Ute"), t("Kranz"), t("Allnet"), t("8-"), t("D2"),
-         t("Mobil"), t("X1"), t("50")},
+         t("3512345"), t("iPhone"), t("Ute"), t("Kranz"), t("Allnet"), t("8-"), t("D2"), t("Mobil"),
+         t("X1"), t("50")},
         {t("2026.10.01-2026.10.07"), t("Aktivierung"), t("0815"), t(""), t("05.10.26"), t(""),
          t(""), t(""), t(""), t(""), t(""), 12.5},
-        {t(""), t(""), t("0815"), t(""), t(""), t("017"), t(""), t(""), t(""), t(""), t(""), t(" ")},
-        {t("Summe"), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t("4,50")},
+        {t(""), t(""), t("0815"), t(""), t(""), t("017"), t(""), t(""), t(""), t(""), t(""),
+         t(" ")},
+        {t("Summe"), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""), t(""),
+         t("4,50")},
     };
     auto p = lesen(rows);
     ASSERT_EQ(p.size(), 3u);  // the row without type and amount is skipped, the total line is not
@@ -173,19 +179,21 @@ TEST(Tabelle, freenetFelder) {
 }
 
 TEST(Tabelle, ungueltigerBetragBeendetDasLesen) {
-    std::vector<Zeile> rows{FREENET_KOPF,
-                            {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("abc")}};
+    std::vector<Zeile> rows{FREENET_KOPF, {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("abc")}};
     EXPECT_THROW_MSG(lesen(rows), UngueltigerWert, "Ungültiger Betrag: 'abc'");
 }
 
 TEST(Tabelle, vodafoneFelderUndNetz) {
-    const Zeile kopf{t("Abrechnungslauf"), t("Anschaltdatum"), t("Artikelbezeichnung"),
-                     t("Vo-Nr"),           t("Kunde"),         t("Rufnummer"),
-                     t("Kartennummer"),    t("Tarif"),         t("Tarif Key02"),
-                     t("Text"),            t("Prämie in EUR")};
+    const Zeile kopf{t("Abrechnungslauf"), t("Anschaltdatum"), t("Artikelbezeichnung"), t("Vo-Nr"),
+                     t("Kunde"),           t("Rufnummer"),     t("Kartennummer"),       t("Tarif"),
+                     t("Tarif Key02"),     t("Text"),          t("Prämie in EUR")};
     auto zeile = [](const char* artikel, Zelle praemie) {
-        return Zeile{t("VF2609"), Datum{d(2026, 9, 3)}, t(artikel), t("VO123"), t("MÜLLER GMBH"),
-                     t("0172"), t("8949"), t("Red"), t("Airtime"), t("AK"), praemie};
+        return Zeile{t("VF2609"),      Datum{d(2026, 9, 3)},
+                     t(artikel),       t("VO123"),
+                     t("MÜLLER GMBH"), t("0172"),
+                     t("8949"),        t("Red"),
+                     t("Airtime"),     t("AK"),
+                     praemie};
     };
     std::vector<Zeile> rows{kopf,
                             zeile("OTELO Allnet", 40.0),
@@ -225,8 +233,10 @@ TEST(Tabelle, vodafoneFelderUndNetz) {
 
 TEST(Tabelle, leerzeilenBeendenDieTabelleErstAbDer21ten) {
     auto mit_luecke = [](std::size_t leer) {
-        std::vector<Zeile> rows{FREENET_KOPF, {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("1")}};
-        for (std::size_t i = 0; i < leer; ++i) rows.push_back(i % 2 ? Zeile{} : Zeile{t(" "), LEER});
+        std::vector<Zeile> rows{FREENET_KOPF,
+                                {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("1")}};
+        for (std::size_t i = 0; i < leer; ++i)
+            rows.push_back(i % 2 ? Zeile{} : Zeile{t(" "), LEER});
         rows.push_back({t("W"), t("A"), t("2"), t(""), t(""), t(""), t("2")});
         return rows;
     };
@@ -237,7 +247,8 @@ TEST(Tabelle, leerzeilenBeendenDieTabelleErstAbDer21ten) {
     TabellenLeser leser("x.xlsx", "Tabelle1");
     EXPECT_TRUE(leser.zeile(3, FREENET_KOPF));
     EXPECT_TRUE(leser.zeile(4, {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("1")}));
-    EXPECT_TRUE(leser.zeile(25, {t("W"), t("A"), t("2"), t(""), t(""), t(""), t("2")}));  // 20 left out
+    EXPECT_TRUE(
+        leser.zeile(25, {t("W"), t("A"), t("2"), t(""), t(""), t(""), t("2")}));  // 20 left out
     EXPECT_FALSE(leser.zeile(1'000'000'000, {t("W"), t("A"), t("3"), t(""), t(""), t(""), t("3")}));
     auto erg = std::move(leser).ergebnis();
     ASSERT_TRUE(erg);
@@ -253,8 +264,8 @@ TEST(Tabelle, kurzeLangeZeilenUndDoppelteKoepfe) {
     };
     auto p = lesen(rows);
     ASSERT_EQ(p.size(), 2u);
-    EXPECT_EQ(p[0].tarif, "links");      // of columns folding alike, the left one counts
-    EXPECT_EQ(p[0].betrag_cent, 100);    // the left "Betrag"
+    EXPECT_EQ(p[0].tarif, "links");    // of columns folding alike, the left one counts
+    EXPECT_EQ(p[0].betrag_cent, 100);  // the left "Betrag"
     EXPECT_EQ(p[0].roh,
               "{\"Zeitraum\": \"W1\", \"Verguetungsart\": \"A\", \"Unterhaendler\": \"7\", "
               "\"Betrag\": \"2\", \"Tarif\": \"links\", \"TARIF\": \"rechts\"}");

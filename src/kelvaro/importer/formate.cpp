@@ -26,7 +26,8 @@ bool ist_leer(const Zelle& v) {
 std::optional<int> ziffern(std::string_view s, std::size_t& i, std::size_t min, std::size_t max) {
     std::size_t start = i;
     int wert = 0;
-    while (i < s.size() && i - start < max && s[i] >= '0' && s[i] <= '9') wert = wert * 10 + (s[i++] - '0');
+    while (i < s.size() && i - start < max && s[i] >= '0' && s[i] <= '9')
+        wert = wert * 10 + (s[i++] - '0');
     if (i - start < min) return std::nullopt;
     return wert;
 }
@@ -89,13 +90,27 @@ void json_text(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
@@ -157,10 +172,18 @@ std::string _norm(const Zelle& v) {
     out.reserve(klein.size());
     text::je_zeichen(klein, [&](std::int32_t cp, std::string_view bytes) {
         switch (cp) {
-            case 0xE4: out += "ae"; break;
-            case 0xF6: out += "oe"; break;
-            case 0xFC: out += "ue"; break;
-            case 0xDF: out += "ss"; break;
+            case 0xE4:
+                out += "ae";
+                break;
+            case 0xF6:
+                out += "oe";
+                break;
+            case 0xFC:
+                out += "ue";
+                break;
+            case 0xDF:
+                out += "ss";
+                break;
             default:
                 if (text::ist_buchstabe_oder_ziffer(cp)) out += bytes;
         }
@@ -208,8 +231,9 @@ std::optional<Datum> _datum(const Zelle& v) {
 }
 
 const Zelle& Datensatz::zelle(std::string_view name) const {
-    auto it = std::lower_bound(spalten_.begin(), spalten_.end(), name,
-                               [](const auto& eintrag, std::string_view n) { return eintrag.first < n; });
+    auto it =
+        std::lower_bound(spalten_.begin(), spalten_.end(), name,
+                         [](const auto& eintrag, std::string_view n) { return eintrag.first < n; });
     if (it == spalten_.end() || it->first != name || it->second >= zeile_.size()) return ABWESEND;
     return zeile_[it->second];
 }
@@ -230,7 +254,8 @@ bool Format::passt(const std::vector<std::string>& header_norm) const {
     return true;
 }
 
-std::optional<Position> FreenetFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+std::optional<Position> FreenetFormat::zeile(const Datensatz& row,
+                                             const std::string& quelle) const {
     std::string art = row.text({"verguetungsart"});
     if (art.empty() && row.text({"betrag"}).empty()) return std::nullopt;
     Position p;
@@ -253,12 +278,13 @@ std::optional<Position> FreenetFormat::zeile(const Datensatz& row, const std::st
     return p;
 }
 
-std::optional<Position> VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+std::optional<Position> VodafoneFormat::zeile(const Datensatz& row,
+                                              const std::string& quelle) const {
     std::string artikel = row.text({"artikelbezeichnung"});
     const Zelle& praemie = row.zelle("praemieineur");
-    bool praemie_leer = std::holds_alternative<std::monostate>(praemie) ||
-                        (std::holds_alternative<std::string>(praemie) &&
-                         std::get<std::string>(praemie).empty());
+    bool praemie_leer =
+        std::holds_alternative<std::monostate>(praemie) ||
+        (std::holds_alternative<std::string>(praemie) && std::get<std::string>(praemie).empty());
     if (artikel.empty() && praemie_leer) return std::nullopt;
     Position p;
     p.anbieter = VODAFONE;
@@ -327,7 +353,8 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
     for (std::size_t i = 0; i < norm.size(); ++i) {
         if (norm[i].empty()) continue;
         auto gleich = [&](const auto& e) { return e.first == norm[i]; };
-        if (std::none_of(spalten_.begin(), spalten_.end(), gleich)) spalten_.emplace_back(norm[i], i);
+        if (std::none_of(spalten_.begin(), spalten_.end(), gleich))
+            spalten_.emplace_back(norm[i], i);
     }
     std::sort(spalten_.begin(), spalten_.end());
 

@@ -25,7 +25,7 @@ std::optional<Datum> _datum(const Zelle& v);
 
 // One data row: access to the cells by folded column name (the leftmost column of a name wins).
 class Datensatz {
-public:
+  public:
     Datensatz(const std::vector<std::pair<std::string, std::size_t>>& spalten, const Zeile& zeile)
         : spalten_(spalten), zeile_(zeile) {}
     // The cell of a folded column name, absent when the sheet or row lacks it.
@@ -33,13 +33,13 @@ public:
     // The first of the named columns whose text is not empty; empty text if none.
     std::string text(std::initializer_list<std::string_view> namen) const;
 
-private:
+  private:
     const std::vector<std::pair<std::string, std::size_t>>& spalten_;  // sorted by name
     const Zeile& zeile_;
 };
 
 class Format {
-public:
+  public:
     virtual ~Format() = default;
     virtual std::string_view key() const = 0;
     virtual std::string_view anbieter() const = 0;
@@ -48,11 +48,12 @@ public:
     // True when every required name, folded, occurs among the folded cells of a candidate row.
     bool passt(const std::vector<std::string>& header_norm) const;
     // A data row as a position, or nothing for a row to be skipped.
-    virtual std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const = 0;
+    virtual std::optional<Position> zeile(const Datensatz& row,
+                                          const std::string& quelle) const = 0;
 };
 
 class FreenetFormat final : public Format {
-public:
+  public:
     std::string_view key() const override { return FREENET; }
     std::string_view anbieter() const override { return FREENET; }
     std::vector<std::string_view> pflicht() const override {
@@ -62,7 +63,7 @@ public:
 };
 
 class VodafoneFormat final : public Format {
-public:
+  public:
     std::string_view key() const override { return VODAFONE; }
     std::string_view anbieter() const override { return VODAFONE; }
     std::vector<std::string_view> pflicht() const override {
@@ -76,7 +77,7 @@ const std::vector<const Format*>& FORMATE();
 
 // Finds and reads the statement table of one sheet, row by row as a reader delivers them.
 class TabellenLeser {
-public:
+  public:
     TabellenLeser(std::string quelle, std::string blatt);
     // False once the sheet needs no further rows (no header in the first 40 rows, or the table
     // ended after more than 20 empty rows in a row).
@@ -84,7 +85,7 @@ public:
     // Nothing when no header row was found, else the format and the positions read (maybe none).
     std::optional<std::pair<const Format*, std::vector<Position>>> ergebnis() &&;
 
-private:
+  private:
     void kopf_uebernehmen(const Format* format, const Zeile& kopf,
                           const std::vector<std::string>& norm);
     std::string roh_text(const Zeile& zeile) const;

@@ -17,7 +17,9 @@ namespace kelvaro {
 const std::map<std::string, std::string, std::less<>> ANBIETER{{"freenet", "freenet"},
                                                                {"vodafone", "Vodafone"}};
 
-const std::string& roh_json(const Position& p) { return p.roh; }
+const std::string& roh_json(const Position& p) {
+    return p.roh;
+}
 
 namespace importer {
 
@@ -34,8 +36,7 @@ std::string _sha256(const std::filesystem::path& pfad) {
         if (datei.gcount() > 0)
             EVP_DigestUpdate(ctx.get(), puffer.data(), static_cast<std::size_t>(datei.gcount()));
     }
-    if (datei.bad())
-        throw ImportFehler("„" + datei_name(pfad) + "“ kann nicht gelesen werden.");
+    if (datei.bad()) throw ImportFehler("„" + datei_name(pfad) + "“ kann nicht gelesen werden.");
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int laenge = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &laenge);
@@ -60,7 +61,7 @@ struct GefundenesBlatt {
 // An error while reading a row (a bad amount) stops the whole file; it is kept here and raised
 // once the reader has returned, so that it never has to travel through a reader's library.
 class DateiLeser final : public ZeilenEmpfaenger {
-public:
+  public:
     explicit DateiLeser(std::string datei) : datei_(std::move(datei)) {}
 
     void blatt(const std::string& name) override {
@@ -88,13 +89,14 @@ public:
 
     const std::string& erstes_blatt() const { return *erstes_; }
 
-private:
+  private:
     void abschliessen() {
         if (!leser_) return;
         auto ergebnis = std::move(*leser_).ergebnis();
         leser_.reset();
         if (ergebnis && !ergebnis->second.empty())
-            gefunden_.push_back({name_, std::string(ergebnis->first->key()), std::move(ergebnis->second)});
+            gefunden_.push_back(
+                {name_, std::string(ergebnis->first->key()), std::move(ergebnis->second)});
     }
 
     std::string datei_;
@@ -183,7 +185,8 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
     auto ohne = std::count_if(erg.positionen.begin(), erg.positionen.end(),
                               [](const Position& p) { return p.kennung.empty(); });
     if (ohne > 0)
-        erg.warnungen.push_back(std::to_string(ohne) + " Position(en) ohne Unterhändler-/VO-Nummer.");
+        erg.warnungen.push_back(std::to_string(ohne) +
+                                " Position(en) ohne Unterhändler-/VO-Nummer.");
 
     erg.sha256 = _sha256(pfad);
     return erg;

@@ -1,0 +1,149 @@
+#include <kelvaro/importer.h>
+
+#include <pruefen.h>
+
+#include <fstream>
+
+using namespace kelvaro;
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+const fs::path FIXTURES = KELVARO_FIXTURES;
+
+const char* const NICHT_GEFUNDEN =
+    "“ wurde keine bekannte Provisionsliste gefunden.\nErwartet wird eine freenet-Abrechnung "
+    "(Spalten Verguetungsart/Unterhaendler/Betrag) oder eine Vodafone/Euronics-Abrechnung "
+    "(Spalten Anschaltdatum/Artikelbezeichnung/Vo-Nr).";
+
+fs::path schreiben(const fs::path& pfad, const std::string& inhalt) {
+    std::ofstream(pfad, std::ios::binary) << inhalt;
+    return pfad;
+}
+
+Datum d(int j, unsigned m, unsigned t) {
+    return year{j} / month{m} / day{t};
+}
+
+}  // namespace
+
+TEST(LiesDatei, endungEntscheidetUndWirdKleinGeschrieben) {
+    test::TempOrdner ordner;
+    const std::string csv = "Zeitraum;Verguetungsart;Unterhaendler;Betrag\nW;A;1;2\n";
+    auto erg = lies_datei(schreiben(ordner.pfad() / "LISTE.CSV", csv));
+    EXPECT_EQ(erg.datei, "LISTE.CSV");
+    EXPECT_EQ(erg.format, "freenet");
+    ASSERT_EQ(erg.positionen.size(), 1u);
+    EXPECT_EQ(erg.positionen[0].quelle, "LISTE.CSV");
+    EXPECT_EQ(lies_datei(schreiben(ordner.pfad() / "liste.txt", csv)).positionen.size(), 1u);
+
+    struct Fall {
+        const char* name;
+        const char* ext;
+    };
+    const Fall faelle[] = {{"liste", "(ohne Endung)"},
+                           {"liste.PDF", ".pdf"},
+                           {".csv", "(ohne Endung)"},
+                           {"liste.", "(ohne Endung)"},
+                           {"liste.csv.bak", ".bak"}};
+    for (const auto& f : faelle)
+        EXPECT_THROW_MSG(lies_datei(schreiben(ordner.pfad() / f.name, csv)), ImportFehler,
+                         std::string("Dateityp ") + f.ext + " wird nicht unterstützt.");
+}
+
+TEST(LiesDatei, csvInWindows1252UndMitBom) {
+    for (const char* name : {"freenet_cp1252.csv", "freenet_bom.csv"}) {
+        SCOPED_TRACE(name);
+        auto erg = lies_datei(FIXTURES / name);
+        EXPECT_EQ(erg.format, "freenet");
+        ASSERT_EQ(erg.positionen.size(), 2u);
+        const auto& p = erg.positionen[0];
+        EXPECT_EQ(p.zeitraum, "2026.10.01-2026.10.07");
+        EXPECT_EQ(p.kennung, "4711");
+        EXPECT_EQ(p.datum, d(2026, 10, 2));
+        EXPECT_EQ(p.vorname, "Jörg");
+        EXPECT_EQ(p.name, "Müller");
+        EXPECT_EQ(p.betrag_cent, 123456);
+        EXPECT_EQ(erg.positionen[1].betrag_cent, -500);
+        EXPECT_EQ(erg.warnungen,
+                  std::vector<std::string>{"1 Position(en) ohne Unterhändler-/VO-Nummer."});
+        EXPECT_EQ(p.roh.substr(0, 14), "{\"Zeitraum\": \"");
+    }
+}
+
+TEST(LiesDatei, vodafoneNurErsteSeite) {
+    auto erg = lies_datei(FIXTURES / "vodafone_all.xlsx");
+    EXPECT_EQ(erg.format, "vodafone");
+    ASSERT_EQ(erg.positionen.size(), 3u);
+    EXPECT_EQ(erg.warnungen,
+              std::vector<std::string>{
+                  "Nur die erste Seite „All“ übernommen, ignoriert: VF2609, CY202609UM"});
+    EXPECT_EQ(erg.positionen[2].zeitraum, "CY202609UM");
+    EXPECT_EQ(erg.positionen[0].datum, d(2026, 9, 1));
+    EXPECT_EQ(erg.positionen[0].betrag_cent, 1050);
+    EXPECT_NE(erg.positionen[0].roh.find("\"_blatt\": \"All\""), std::string::npos);
+
+    EXPECT_THROW_MSG(lies_datei(FIXTURES / "vodafone_deckblatt.xlsx"), ImportFehler,
+                     "Auf der ersten Seite von „vodafone_deckblatt.xlsx“ wurde keine "
+                     "Vodafone-Abrechnung gefunden.");
+}
+
+TEST(LiesDatei, freenetAufZweiBlaettern) {
+    auto erg = lies_datei(FIXTURES / "freenet_zwei_blaetter.xlsx");
+    EXPECT_EQ(erg.format, "freenet");
+    EXPECT_TRUE(erg.warnungen.empty());
+    ASSERT_EQ(erg.positionen.size(), 4u);
+    const auto& p = erg.positionen;
+    EXPECT_EQ(p[0].datum, d(2026, 10, 2));
+    EXPECT_EQ(p[0].betrag_cent, 1250);
+    EXPECT_EQ(p[0].rufnummer, "01511234567");
+    EXPECT_EQ(p[1].kennung, "815");  // from Haendlernummer, a number cell
+    EXPECT_EQ(p[1].datum, d(2026, 10, 5));
+    EXPECT_EQ(p[1].rufnummer, "15112345678");
+    EXPECT_EQ(p[1].betrag_cent, -800);
+    EXPECT_EQ(p[3].datum, d(2026, 10, 9));
+    EXPECT_EQ(p[3].betrag_cent, 3000);
+    EXPECT_EQ(p[3].zeitraum, "2026.10.08-2026.10.14");
+    EXPECT_NE(p[3].roh.find("\"_blatt\": \"KW41\""), std::string::npos);
+}
+
+TEST(LiesDatei, ohneBekannteTabelle) {
+    test::TempOrdner ordner;
+    const std::string faelle[] = {
+        "", "Name;Betrag\nUte;5\n",
+        "Zeitraum;Verguetungsart;Unterhaendler;Betrag\n;;;\n\n",  // header without data rows
+    };
+    for (const auto& inhalt : faelle)
+        EXPECT_THROW_MSG(lies_datei(schreiben(ordner.pfad() / "x.csv", inhalt)), ImportFehler,
+                         std::string("In „x.csv") + NICHT_GEFUNDEN);
+}
+
+TEST(LiesDatei, fehlerBeimLesenErreichenDenAufrufer) {
+    test::TempOrdner ordner;
+    EXPECT_THROW(lies_datei(ordner.pfad() / "fehlt.csv"), ImportFehler);
+    EXPECT_THROW(lies_datei(schreiben(ordner.pfad() / "text.xlsx", "kein zip")), ImportFehler);
+    EXPECT_THROW(lies_datei(schreiben(ordner.pfad() / "text.xls", "kein biff")), ImportFehler);
+    auto schlecht =
+        schreiben(ordner.pfad() / "betrag.csv",
+                  "Zeitraum;Verguetungsart;Unterhaendler;Betrag\nW;A;1;2\nW;A;1;zwei\n");
+    EXPECT_THROW_MSG(lies_datei(schlecht), UngueltigerWert, "Ungültiger Betrag: 'zwei'");
+}
+
+TEST(LiesDatei, gleicherInhaltGleicherFingerabdruck) {
+    test::TempOrdner ordner;
+    const std::string csv = "Zeitraum;Verguetungsart;Unterhaendler;Betrag\nW;A;1;2\n";
+    auto a = lies_datei(schreiben(ordner.pfad() / "a.csv", csv));
+    auto b = lies_datei(schreiben(ordner.pfad() / "b.csv", csv));
+    EXPECT_EQ(a.sha256, b.sha256);
+    EXPECT_EQ(a.sha256, "ff3a91406db2420ac60dda5fb7d293a0e20b4bda47e9a72b40713b51c413f031");
+    auto c = lies_datei(schreiben(ordner.pfad() / "c.csv", csv + "\n"));
+    EXPECT_NE(a.sha256, c.sha256);
+
+    // Larger than one 64 KiB piece.
+    std::string gross = "Zeitraum;Verguetungsart;Unterhaendler;Betrag\n";
+    for (int i = 0; i < 10000; ++i) gross += "W;A;1;2\n";
+    auto g = lies_datei(schreiben(ordner.pfad() / "gross.csv", gross));
+    EXPECT_EQ(g.positionen.size(), 10000u);
+    EXPECT_EQ(g.sha256, "cf8df6b52aaa1276ef585dbaec75a9355cf4af05878e10e48af1c108cd781813");
+}

@@ -37,6 +37,13 @@ bool ist_leerraum(std::int32_t cp) {
     }
 }
 
+// True for a byte that is a plain ASCII character and no white space: most cells begin and end
+// with one, and then nothing needs decoding.
+bool ascii_kein_leerraum(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u < 0x7F;
+}
+
 void anhaengen(std::string& out, std::int32_t cp) {
     utf8proc_uint8_t buf[4];
     auto n = utf8proc_encode_char(cp, buf);
@@ -60,14 +67,17 @@ std::int32_t dekodiere(std::string_view s, std::size_t i, std::size_t& len) {
 std::string strip(std::string_view s) { return std::string(strip_view(s)); }
 
 std::string_view strip_view(std::string_view s) {
+    if (s.empty() || (ascii_kein_leerraum(s.front()) && ascii_kein_leerraum(s.back()))) return s;
     std::size_t anfang = 0;
     while (anfang < s.size()) {
+        if (ascii_kein_leerraum(s[anfang])) break;
         std::size_t len = 1;
         if (!ist_leerraum(dekodiere(s, anfang, len))) break;
         anfang += len;
     }
     std::size_t ende = s.size();
     while (ende > anfang) {
+        if (ascii_kein_leerraum(s[ende - 1])) break;
         // Step back to the start of the last character.
         std::size_t start = ende - 1;
         while (start > anfang && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 &&

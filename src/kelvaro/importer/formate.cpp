@@ -2,6 +2,7 @@
 #include <kelvaro/text.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -86,41 +87,38 @@ std::optional<Datum> jahr_monat_tag(std::string_view s, char sep, bool mit_zeit)
 
 // --- raw row as JSON -------------------------------------------------------------------------
 
+// Bytes that a JSON text must escape: the quote, the backslash and the control characters.
+constexpr std::array<bool, 256> MASKIEREN = [] {
+    std::array<bool, 256> m{};
+    for (int c = 0; c < 0x20; ++c) m[static_cast<std::size_t>(c)] = true;
+    m['"'] = m['\\'] = true;
+    return m;
+}();
+
 void json_text(std::string& out, std::string_view s) {
     out += '"';
-    for (char c : s) {
+    std::size_t lauf = 0;  // start of the run of characters that are written as they are
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (!MASKIEREN[c]) continue;
+        out.append(s.data() + lauf, i - lauf);
+        lauf = i + 1;
         switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-                    out += buf;
-                } else {
-                    out += c;
-                }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            }
         }
     }
+    out.append(s.data() + lauf, s.size() - lauf);
     out += '"';
 }
 
@@ -230,17 +228,14 @@ std::optional<Datum> _datum(const Zelle& v) {
     return std::nullopt;
 }
 
-const Zelle& Datensatz::zelle(std::string_view name) const {
-    auto it =
-        std::lower_bound(spalten_.begin(), spalten_.end(), name,
-                         [](const auto& eintrag, std::string_view n) { return eintrag.first < n; });
-    if (it == spalten_.end() || it->first != name || it->second >= zeile_.size()) return ABWESEND;
-    return zeile_[it->second];
+const Zelle& Datensatz::zelle(std::size_t spalte) const {
+    std::size_t platz = spalten_[spalte];
+    return platz < zeile_.size() ? zeile_[platz] : ABWESEND;
 }
 
-std::string Datensatz::text(std::initializer_list<std::string_view> namen) const {
-    for (auto name : namen) {
-        std::string t = _text(zelle(name));
+std::string Datensatz::text(std::initializer_list<std::size_t> spalten) const {
+    for (auto spalte : spalten) {
+        std::string t = _text(zelle(spalte));
         if (!t.empty()) return t;
     }
     return {};
@@ -254,52 +249,77 @@ bool Format::passt(const std::vector<std::string>& header_norm) const {
     return true;
 }
 
-std::optional<Position> FreenetFormat::zeile(const Datensatz& row,
-                                             const std::string& quelle) const {
-    std::string art = row.text({"verguetungsart"});
-    if (art.empty() && row.text({"betrag"}).empty()) return std::nullopt;
+namespace {
+
+enum FreenetSpalte : std::size_t {
+    F_ZEITRAUM, F_VERGUETUNGSART, F_UNTERHAENDLER, F_HAENDLERNUMMER, F_AKTIV, F_RUFNUMMER,
+    F_IMEI_SN, F_GERAETENAME, F_KUNDENVORNAME, F_KUNDENAME, F_TARIF, F_BETRAG, F_NETZ, F_DIENST,
+    F_AKTIONSCODE, F_COUPONCODE,
+};
+constexpr std::string_view FREENET_SPALTEN[] = {
+    "zeitraum", "verguetungsart", "unterhaendler", "haendlernummer", "aktiv", "rufnummer",
+    "imeisn", "geraetename", "kundenvorname", "kundename", "tarif", "betrag", "netz", "dienst",
+    "aktionscode", "couponcode",
+};
+
+enum VodafoneSpalte : std::size_t {
+    V_ABRECHNUNGSLAUF, V_ARTIKELBEZEICHNUNG, V_VONR, V_ANSCHALTDATUM, V_RUFNUMMER, V_IMEI,
+    V_KARTENNUMMER, V_KUNDE, V_TARIF, V_PRAEMIE, V_TARIFKEY02, V_TEXT,
+};
+constexpr std::string_view VODAFONE_SPALTEN[] = {
+    "abrechnungslauf", "artikelbezeichnung", "vonr", "anschaltdatum", "rufnummer", "imei",
+    "kartennummer", "kunde", "tarif", "praemieineur", "tarifkey02", "text",
+};
+
+}  // namespace
+
+std::span<const std::string_view> FreenetFormat::spalten() const { return FREENET_SPALTEN; }
+std::span<const std::string_view> VodafoneFormat::spalten() const { return VODAFONE_SPALTEN; }
+
+std::optional<Position> FreenetFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+    std::string art = row.text({F_VERGUETUNGSART});
+    if (art.empty() && row.text({F_BETRAG}).empty()) return std::nullopt;
     Position p;
     p.anbieter = FREENET;
-    p.zeitraum = row.text({"zeitraum"});
+    p.zeitraum = row.text({F_ZEITRAUM});
     p.provisionsart = std::move(art);
-    p.kennung = row.text({"unterhaendler", "haendlernummer"});
-    p.datum = _datum(row.zelle("aktiv"));
-    p.rufnummer = row.text({"rufnummer"});
-    p.imei = row.text({"imeisn"});
-    p.geraet = row.text({"geraetename"});
-    p.vorname = row.text({"kundenvorname"});
-    p.name = row.text({"kundename"});
-    p.tarif = row.text({"tarif"});
-    p.betrag_cent = parse_cent(row.zelle("betrag"));
-    p.netz = row.text({"netz"});
-    p.dienst = row.text({"dienst"});
-    p.aktionscode = row.text({"aktionscode", "couponcode"});
+    p.kennung = row.text({F_UNTERHAENDLER, F_HAENDLERNUMMER});
+    p.datum = _datum(row.zelle(F_AKTIV));
+    p.rufnummer = row.text({F_RUFNUMMER});
+    p.imei = row.text({F_IMEI_SN});
+    p.geraet = row.text({F_GERAETENAME});
+    p.vorname = row.text({F_KUNDENVORNAME});
+    p.name = row.text({F_KUNDENAME});
+    p.tarif = row.text({F_TARIF});
+    p.betrag_cent = parse_cent(row.zelle(F_BETRAG));
+    p.netz = row.text({F_NETZ});
+    p.dienst = row.text({F_DIENST});
+    p.aktionscode = row.text({F_AKTIONSCODE, F_COUPONCODE});
     p.quelle = quelle;
     return p;
 }
 
-std::optional<Position> VodafoneFormat::zeile(const Datensatz& row,
-                                              const std::string& quelle) const {
-    std::string artikel = row.text({"artikelbezeichnung"});
-    const Zelle& praemie = row.zelle("praemieineur");
-    bool praemie_leer =
-        std::holds_alternative<std::monostate>(praemie) ||
-        (std::holds_alternative<std::string>(praemie) && std::get<std::string>(praemie).empty());
+std::optional<Position> VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+    std::string artikel = row.text({V_ARTIKELBEZEICHNUNG});
+    const Zelle& praemie = row.zelle(V_PRAEMIE);
+    bool praemie_leer = std::holds_alternative<std::monostate>(praemie) ||
+                        (std::holds_alternative<std::string>(praemie) &&
+                         std::get<std::string>(praemie).empty());
     if (artikel.empty() && praemie_leer) return std::nullopt;
     Position p;
     p.anbieter = VODAFONE;
-    p.zeitraum = row.text({"abrechnungslauf"});
+    p.zeitraum = row.text({V_ABRECHNUNGSLAUF});
     p.netz = netz_von(artikel);
     p.provisionsart = std::move(artikel);
-    p.kennung = row.text({"vonr"});
-    p.datum = _datum(row.zelle("anschaltdatum"));
-    p.rufnummer = row.text({"rufnummer"});
-    p.imei = row.text({"imei", "kartennummer"});
-    p.name = row.text({"kunde"});
-    p.tarif = row.text({"tarif"});
+    p.kennung = row.text({V_VONR});
+    p.datum = _datum(row.zelle(V_ANSCHALTDATUM));
+    p.rufnummer = row.text({V_RUFNUMMER});
+    p.imei = row.text({V_IMEI, V_KARTENNUMMER});
+    p.name = row.text({V_KUNDE});
+    p.tarif = row.text({V_TARIF});
     p.betrag_cent = parse_cent(praemie);
-    p.dienst = row.text({"tarifkey02"});
-    p.aktionscode = row.text({"text"});
+    p.dienst = row.text({V_TARIFKEY02});
+    p.aktionscode = row.text({V_TEXT});
     p.quelle = quelle;
     return p;
 }
@@ -350,13 +370,10 @@ bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
 void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
                                      const std::vector<std::string>& norm) {
     format_ = format;
-    for (std::size_t i = 0; i < norm.size(); ++i) {
-        if (norm[i].empty()) continue;
-        auto gleich = [&](const auto& e) { return e.first == norm[i]; };
-        if (std::none_of(spalten_.begin(), spalten_.end(), gleich))
-            spalten_.emplace_back(norm[i], i);
+    for (auto name : format->spalten()) {
+        auto it = std::find(norm.begin(), norm.end(), name);
+        spalten_.push_back(it == norm.end() ? SIZE_MAX : static_cast<std::size_t>(it - norm.begin()));
     }
-    std::sort(spalten_.begin(), spalten_.end());
 
     for (std::size_t i = 0; i < kopf.size(); ++i) {
         if (std::holds_alternative<std::monostate>(kopf[i])) continue;
@@ -375,7 +392,9 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
 
 std::string TabellenLeser::roh_text(const Zeile& zeile) const {
     static const std::string BLATT_SCHLUESSEL = "\"_blatt\"";
-    std::string out = "{";
+    // Written into one reused buffer, then copied once at its exact size.
+    std::string& out = roh_puffer_;
+    out.assign(1, '{');
     bool blatt_geschrieben = false;
     for (const auto& [schluessel, spalten] : roh_spalten_) {
         if (spalten.front() >= zeile.size()) continue;  // the row does not reach this column
@@ -395,10 +414,12 @@ std::string TabellenLeser::roh_text(const Zeile& zeile) const {
     }
     if (!blatt_.empty() && !blatt_geschrieben) {
         if (out.size() > 1) out += ", ";
-        out += BLATT_SCHLUESSEL + ": ";
+        out += BLATT_SCHLUESSEL;
+        out += ": ";
         json_text(out, blatt_);
     }
-    return out + "}";
+    out += '}';
+    return out;
 }
 
 std::optional<std::pair<const Format*, std::vector<Position>>> TabellenLeser::ergebnis() && {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,52 +24,55 @@ std::string _text(const Zelle& v);
 // Throws UngueltigerWert for a serial number beyond the representable years.
 std::optional<Datum> _datum(const Zelle& v);
 
-// One data row: access to the cells by folded column name (the leftmost column of a name wins).
+// One data row: its cells by the number of a column the format reads (see Format::spalten).
 class Datensatz {
-  public:
-    Datensatz(const std::vector<std::pair<std::string, std::size_t>>& spalten, const Zeile& zeile)
+public:
+    Datensatz(const std::vector<std::size_t>& spalten, const Zeile& zeile)
         : spalten_(spalten), zeile_(zeile) {}
-    // The cell of a folded column name, absent when the sheet or row lacks it.
-    const Zelle& zelle(std::string_view name) const;
-    // The first of the named columns whose text is not empty; empty text if none.
-    std::string text(std::initializer_list<std::string_view> namen) const;
+    // The cell of a column, absent when the sheet or the row lacks it.
+    const Zelle& zelle(std::size_t spalte) const;
+    // The first of the columns whose text is not empty; empty text if none.
+    std::string text(std::initializer_list<std::size_t> spalten) const;
 
-  private:
-    const std::vector<std::pair<std::string, std::size_t>>& spalten_;  // sorted by name
+private:
+    const std::vector<std::size_t>& spalten_;  // column number → place in the row
     const Zeile& zeile_;
 };
 
 class Format {
-  public:
+public:
     virtual ~Format() = default;
     virtual std::string_view key() const = 0;
     virtual std::string_view anbieter() const = 0;
     // The required column names, unfolded.
     virtual std::vector<std::string_view> pflicht() const = 0;
+    // The folded names of the columns the format reads, numbered by their place.
+    virtual std::span<const std::string_view> spalten() const = 0;
     // True when every required name, folded, occurs among the folded cells of a candidate row.
     bool passt(const std::vector<std::string>& header_norm) const;
     // A data row as a position, or nothing for a row to be skipped.
-    virtual std::optional<Position> zeile(const Datensatz& row,
-                                          const std::string& quelle) const = 0;
+    virtual std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const = 0;
 };
 
 class FreenetFormat final : public Format {
-  public:
+public:
     std::string_view key() const override { return FREENET; }
     std::string_view anbieter() const override { return FREENET; }
     std::vector<std::string_view> pflicht() const override {
         return {"Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"};
     }
+    std::span<const std::string_view> spalten() const override;
     std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const override;
 };
 
 class VodafoneFormat final : public Format {
-  public:
+public:
     std::string_view key() const override { return VODAFONE; }
     std::string_view anbieter() const override { return VODAFONE; }
     std::vector<std::string_view> pflicht() const override {
         return {"Anschaltdatum", "Artikelbezeichnung", "Vo-Nr"};
     }
+    std::span<const std::string_view> spalten() const override;
     std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const override;
 };
 
@@ -96,10 +100,11 @@ class TabellenLeser {
     std::uint64_t letzte_nummer_ = 0;
     std::uint64_t leere_zeilen_ = 0;
     bool fertig_ = false;
-    std::vector<std::pair<std::string, std::size_t>> spalten_;  // folded name → leftmost column
+    std::vector<std::size_t> spalten_;  // the format's columns → leftmost place in the row
     // Header texts in first-appearance order (as JSON keys) with every column that carries them.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> roh_spalten_;
     std::vector<Position> positionen_;
+    mutable std::string roh_puffer_;
 };
 
 // A whole sheet at once (the rows' places are their row numbers).

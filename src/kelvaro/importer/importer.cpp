@@ -176,6 +176,8 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
     }
 
     std::set<std::string> formate;
+    erg.positionen = std::move(gefunden.front().positionen);
+    gefunden.front().positionen.clear();
     for (auto& b : gefunden) {
         formate.insert(b.format);
         std::move(b.positionen.begin(), b.positionen.end(), std::back_inserter(erg.positionen));

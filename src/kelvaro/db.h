@@ -155,7 +155,6 @@ using FpWert = std::variant<std::monostate, std::string, std::int64_t>;
 // One fingerprint per row of one file, in order: the first 24 hex digits of the SHA-1 over the
 // 13 trimmed field texts joined by U+001F, then "#" and the how-many-th occurrence in the file.
 std::vector<std::string> fingerabdruecke(const std::vector<std::array<FpWert, 13>>& zeilen);
-struct PositionZeile;
 std::vector<std::string> fingerabdruecke(const std::vector<PositionZeile>& zeilen);
 
 // The current local time as "YYYY-MM-DD HH:MM:SS".

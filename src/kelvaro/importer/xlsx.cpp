@@ -219,15 +219,25 @@ class Teil {
 
 // The local part of an element name: "x:row" and "row" are the same element.
 std::string_view lokal(const char* name) {
-    std::string_view s(name);
-    auto p = s.rfind(':');
-    return p == std::string_view::npos ? s : s.substr(p + 1);
+    const char* anfang = name;
+    const char* p = name;
+    for (; *p; ++p)
+        if (*p == ':') anfang = p + 1;
+    return {anfang, static_cast<std::size_t>(p - anfang)};
+}
+
+// True if the NUL-terminated `a` is `b` (without measuring `a` first: this runs for every
+// attribute of every cell).
+bool ist(const char* a, std::string_view b) {
+    for (char c : b)
+        if (*a++ != c) return false;
+    return *a == '\0';
 }
 
 // Value of the unprefixed attribute `name`, or nullptr.
 const char* attribut(const char** atts, std::string_view name) {
     for (; *atts; atts += 2)
-        if (name == *atts) return atts[1];
+        if (ist(*atts, name)) return atts[1];
     return nullptr;
 }
 
@@ -873,7 +883,17 @@ class BlattLeser : public XmlLeser {
     }
 
     void zelle_anfang(const char** atts) {
-        const char* r = attribut(atts, "r");
+        const char *r = nullptr, *t = nullptr, *s = nullptr;
+        for (; *atts; atts += 2) {
+            const char* n = atts[0];
+            if (n[0] == '\0' || n[1] != '\0') continue;
+            if (n[0] == 'r')
+                r = atts[1];
+            else if (n[0] == 't')
+                t = atts[1];
+            else if (n[0] == 's')
+                s = atts[1];
+        }
         std::int64_t spalte = spalte_ + 1;
         if (r) spalte = spalte_aus_bezug(r);
         if (spalte >= static_cast<std::int64_t>(max_spalten))
@@ -882,18 +902,17 @@ class BlattLeser : public XmlLeser {
         spalte_ = spalte;
 
         typ_ = Typ::zahl;
-        if (const char* t = attribut(atts, "t")) {
-            std::string_view tv(t);
-            typ_ = tv == "s"           ? Typ::geteilt
-                   : tv == "inlineStr" ? Typ::inline_text
-                   : tv == "b"         ? Typ::wahr
-                   : tv == "e"         ? Typ::fehler
-                   : tv == "d"         ? Typ::datum
-                   : tv == "n"         ? Typ::zahl
-                                       : Typ::text;  // "str" and unknown kinds keep their text
+        if (t) {
+            typ_ = ist(t, "s")           ? Typ::geteilt
+                   : ist(t, "inlineStr") ? Typ::inline_text
+                   : ist(t, "b")         ? Typ::wahr
+                   : ist(t, "e")         ? Typ::fehler
+                   : ist(t, "d")         ? Typ::datum
+                   : ist(t, "n")         ? Typ::zahl
+                                         : Typ::text;  // "str" and unknown kinds keep their text
         }
         art_ = FormatArt::zahl;
-        if (const char* s = attribut(atts, "s")) {
+        if (s) {
             auto i = ganzzahl<std::uint32_t>(ohne_leer(s));
             if (i && *i < mappe_.stil_arten.size()) art_ = mappe_.stil_arten[*i];
         }

@@ -35,25 +35,25 @@ inline constexpr std::string_view CAPS_WERT = "*";
 
 // The position columns that make up a fingerprint, in their order.
 inline constexpr std::array<std::string_view, 13> FP_FELDER{
-    "anbieter", "zeitraum", "provisionsart", "kennung", "datum",  "rufnummer",  "imei",
+    "anbieter", "zeitraum", "provisionsart", "kennung", "datum",       "rufnummer",  "imei",
     "vorname",  "name",     "tarif",         "dienst",  "aktionscode", "betrag_orig"};
 
 // A closed settlement or a settled position would change. Messages:
 // "Diese Abrechnung ist als erledigt gekennzeichnet." / "Die Position ist bereits abgerechnet."
 class AbrechnungErledigt : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A dealer name that another dealer already has (letters A–Z compared without case).
 class HaendlerNameVergeben : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Any other failure of the database file (not a database, locked, cannot be written).
 class DatenbankFehler : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -164,7 +164,7 @@ std::string _now();
 bool ist_grossgeschrieben(std::optional<std::string_view> name);
 
 class Datenbank {
-public:
+  public:
     // Opens (creating it and its folders if needed) and migrates the file.
     // Throws DatenbankFehler when the file is no database or cannot be opened.
     explicit Datenbank(const std::filesystem::path& pfad);
@@ -235,7 +235,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

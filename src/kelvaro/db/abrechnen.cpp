@@ -1,0 +1,111 @@
+// Settling positions, taking the mark off again, and closing and reopening a settlement.
+#include <kelvaro/db/intern.h>
+
+namespace kelvaro {
+
+std::int64_t Datenbank::Impl::abrechnen(const Ids& pids, const std::string& wann) {
+    auto& d = verbindung();
+    IdMenge gewaehlt(pids.begin(), pids.end());
+    SQLite::Statement markieren(
+        d, "UPDATE position SET abgerechnet = ?, abgerechnet_hid = ? WHERE id = ?");
+    SQLite::Statement merken(
+        d, "INSERT OR REPLACE INTO abgerechnet_fp (fp, wann, abrechnung) VALUES (?, ?, ?)");
+    std::int64_t anzahl = 0;
+    for (auto aid : _abrechnungen_von(pids)) {
+        auto a = owner.abrechnung(aid);
+        std::string titel = a ? a->titel : std::string();
+        // The `doppelt` marks are those from before this call: two copies of one line in the
+        // same settlement are both settled.
+        for (const auto& p : owner.positionen(aid)) {
+            if (!gewaehlt.count(p.id) || p.abgerechnet || p.doppelt || p.haendler_id <= 0) continue;
+            markieren.reset();
+            markieren.bind(1, wann);
+            markieren.bind(2, p.haendler_id);
+            markieren.bind(3, p.id);
+            markieren.exec();
+            if (p.fp) {
+                merken.reset();
+                merken.bind(1, *p.fp);
+                merken.bind(2, wann);
+                merken.bind(3, titel);
+                merken.exec();
+            }
+            ++anzahl;
+        }
+    }
+    return anzahl;
+}
+
+std::int64_t Datenbank::Impl::aufheben(const Ids& pids) {
+    for (auto aid : _abrechnungen_von(pids)) _nicht_erledigt(aid);
+    auto& d = verbindung();
+    SQLite::Statement q(d, "SELECT abgerechnet, fp FROM position WHERE id = ?");
+    SQLite::Statement frei(
+        d, "UPDATE position SET abgerechnet = NULL, abgerechnet_hid = NULL WHERE id = ?");
+    SQLite::Statement vergessen(d, "DELETE FROM abgerechnet_fp WHERE fp = ?");
+    std::int64_t anzahl = 0;
+    for (auto pid : pids) {
+        q.reset();
+        q.bind(1, pid);
+        if (!q.executeStep() || q.getColumn(0).isNull()) continue;
+        auto fp = opt_text(q.getColumn(1));
+        frei.reset();
+        frei.bind(1, pid);
+        frei.exec();
+        if (fp) {
+            vergessen.reset();
+            vergessen.bind(1, *fp);
+            vergessen.exec();
+        }
+        ++anzahl;
+    }
+    return anzahl;
+}
+
+std::int64_t Datenbank::abrechnen(const Ids& pids, std::optional<std::string> wann) {
+    return sicher([&] {
+        Schreiben t(impl_->verbindung());
+        auto n = impl_->abrechnen(pids, wann.value_or(_now()));
+        t.commit();
+        return n;
+    });
+}
+
+std::int64_t Datenbank::abrechnung_aufheben(const Ids& pids) {
+    return sicher([&] {
+        Schreiben t(impl_->verbindung());
+        auto n = impl_->aufheben(pids);
+        t.commit();
+        return n;
+    });
+}
+
+std::optional<std::string> Datenbank::erledigt(std::int64_t aid) {
+    return sicher([&] {
+        auto a = abrechnung(aid);
+        return a ? a->erledigt : std::nullopt;
+    });
+}
+
+std::int64_t Datenbank::erledigt_setzen(std::int64_t aid, bool erledigt, bool positionen_aufheben) {
+    return sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        std::string wann = _now();
+        std::int64_t anzahl = 0;
+        if (erledigt) anzahl = impl_->abrechnen(impl_->alle_positionen(aid), wann);
+        SQLite::Statement s(d, "UPDATE abrechnung SET erledigt = ?, geaendert = ? WHERE id = ?");
+        if (erledigt)
+            s.bind(1, wann);
+        else
+            s.bind(1);
+        s.bind(2, wann);
+        s.bind(3, aid);
+        s.exec();
+        if (!erledigt && positionen_aufheben) anzahl = impl_->aufheben(impl_->alle_positionen(aid));
+        t.commit();
+        return anzahl;
+    });
+}
+
+}  // namespace kelvaro

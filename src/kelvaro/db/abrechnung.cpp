@@ -1,0 +1,335 @@
+// Settlements, imported files, the import of a read file and the listing of positions.
+#include <kelvaro/db/intern.h>
+
+#include <unordered_map>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr const char* POSITION_SPALTEN =
+    "p.id, p.abrechnung_id, p.datei_id, p.reihenfolge, p.anbieter, p.zeitraum, p.provisionsart, "
+    "p.kennung, p.datum, p.rufnummer, p.imei, p.geraet, p.vorname, p.name, p.tarif, p.netz, "
+    "p.dienst, p.aktionscode, p.quelle, p.betrag_orig, p.betrag, p.prozent, p.manuell, p.roh, "
+    "p.haendler_fest, p.abgerechnet, p.abgerechnet_hid, p.fp";
+
+PositionZeile position_lesen(SQLite::Statement& q) {
+    PositionZeile p;
+    int i = 0;
+    auto naechste = [&] { return q.getColumn(i++); };
+    p.id = naechste().getInt64();
+    p.abrechnung_id = naechste().getInt64();
+    p.datei_id = opt_int(naechste());
+    p.reihenfolge = naechste().getInt64();
+    p.anbieter = naechste().getString();
+    for (auto* feld :
+         {&p.zeitraum, &p.provisionsart, &p.kennung, &p.datum, &p.rufnummer, &p.imei, &p.geraet,
+          &p.vorname, &p.name, &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
+        *feld = opt_text(naechste());
+    p.betrag_orig = naechste().getInt64();
+    p.betrag = naechste().getInt64();
+    p.prozent = opt_real(naechste());
+    p.manuell = naechste().getInt64();
+    p.roh = opt_text(naechste());
+    p.haendler_fest = opt_int(naechste());
+    p.abgerechnet = opt_text(naechste());
+    p.abgerechnet_hid = opt_int(naechste());
+    p.fp = opt_text(naechste());
+    return p;
+}
+
+std::string_view feld(const std::optional<std::string>& s) {
+    return s ? std::string_view(*s) : std::string_view();
+}
+
+AbrechnungZeile abrechnung_lesen(SQLite::Statement& q) {
+    AbrechnungZeile a;
+    a.id = q.getColumn(0).getInt64();
+    a.titel = q.getColumn(1).getString();
+    a.erstellt = q.getColumn(2).getString();
+    a.geaendert = q.getColumn(3).getString();
+    a.notiz = opt_text(q.getColumn(4));
+    a.erledigt = opt_text(q.getColumn(5));
+    return a;
+}
+
+void geaendert_setzen(SQLite::Database& d, std::int64_t aid, const std::string& wann) {
+    SQLite::Statement s(d, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");
+    s.bind(1, wann);
+    s.bind(2, aid);
+    s.exec();
+}
+
+}  // namespace
+
+bool Datenbank::Impl::ist_erledigt(std::int64_t aid) {
+    SQLite::Statement q(verbindung(), "SELECT erledigt FROM abrechnung WHERE id = ?");
+    q.bind(1, aid);
+    return q.executeStep() && !q.getColumn(0).isNull();
+}
+
+void Datenbank::Impl::_nicht_erledigt(std::int64_t aid) {
+    if (ist_erledigt(aid)) throw AbrechnungErledigt(MELDUNG_ERLEDIGT);
+}
+
+Ids Datenbank::Impl::alle_positionen(std::int64_t aid) {
+    SQLite::Statement q(verbindung(),
+                        "SELECT id FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
+    q.bind(1, aid);
+    Ids out;
+    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
+    return out;
+}
+
+std::vector<PositionZeile> Datenbank::Impl::positionen_gespeichert(std::int64_t aid) {
+    auto& d = verbindung();
+    SQLite::Statement q(d,
+                        std::string("SELECT ") + POSITION_SPALTEN +
+                            ", f.abrechnung FROM position p LEFT JOIN abgerechnet_fp f ON "
+                            "f.fp = p.fp WHERE p.abrechnung_id = ? ORDER BY p.reihenfolge, p.id");
+    q.bind(1, aid);
+    std::vector<PositionZeile> out;
+    while (q.executeStep()) {
+        out.push_back(position_lesen(q));
+        auto& p = out.back();
+        if (!p.abgerechnet) p.doppelt = opt_text(q.getColumn(28));
+    }
+    return out;
+}
+
+std::int64_t Datenbank::abrechnung_neu(const std::string& titel) {
+    return sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        std::string jetzt = _now();
+        SQLite::Statement s(d,
+                            "INSERT INTO abrechnung (titel, erstellt, geaendert) VALUES (?, ?, ?)");
+        s.bind(1, titel);
+        s.bind(2, jetzt);
+        s.bind(3, jetzt);
+        s.exec();
+        auto aid = d.getLastInsertRowid();
+        t.commit();
+        return aid;
+    });
+}
+
+std::vector<AbrechnungListenZeile> Datenbank::abrechnungen() {
+    return sicher([&] {
+        SQLite::Statement q(
+            impl_->verbindung(),
+            "SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, a.erledigt, "
+            "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id), "
+            "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id AND p.abgerechnet IS "
+            "NOT NULL), "
+            "(SELECT group_concat(dateiname, ', ') FROM (SELECT dateiname FROM abrechnung_datei d "
+            "WHERE d.abrechnung_id = a.id ORDER BY d.id)) "
+            "FROM abrechnung a ORDER BY a.geaendert DESC, a.id DESC");
+        std::vector<AbrechnungListenZeile> out;
+        while (q.executeStep()) {
+            AbrechnungListenZeile z;
+            static_cast<AbrechnungZeile&>(z) = abrechnung_lesen(q);
+            z.anzahl = q.getColumn(6).getInt64();
+            z.abgerechnet = q.getColumn(7).getInt64();
+            z.dateien = opt_text(q.getColumn(8));
+            out.push_back(std::move(z));
+        }
+        return out;
+    });
+}
+
+std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t aid) {
+    return sicher([&]() -> std::optional<AbrechnungZeile> {
+        SQLite::Statement q(impl_->verbindung(),
+                            "SELECT id, titel, erstellt, geaendert, notiz, erledigt FROM "
+                            "abrechnung WHERE id = ?");
+        q.bind(1, aid);
+        if (!q.executeStep()) return std::nullopt;
+        return abrechnung_lesen(q);
+    });
+}
+
+void Datenbank::abrechnung_umbenennen(std::int64_t aid, const std::string& titel) {
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        SQLite::Statement s(d, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?");
+        s.bind(1, titel);
+        s.bind(2, _now());
+        s.bind(3, aid);
+        s.exec();
+        t.commit();
+    });
+}
+
+void Datenbank::abrechnung_loeschen(std::int64_t aid) {
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        SQLite::Statement s(d, "DELETE FROM abrechnung WHERE id = ?");
+        s.bind(1, aid);
+        s.exec();
+        t.commit();
+    });
+}
+
+std::vector<DateiZeile> Datenbank::dateien(std::int64_t aid) {
+    return sicher([&] {
+        SQLite::Statement q(impl_->verbindung(),
+                            "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, "
+                            "anzahl FROM abrechnung_datei WHERE abrechnung_id = ? ORDER BY id");
+        q.bind(1, aid);
+        std::vector<DateiZeile> out;
+        while (q.executeStep())
+            out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(),
+                           q.getColumn(2).getString(), q.getColumn(3).getString(),
+                           q.getColumn(4).getString(), q.getColumn(5).getString(),
+                           q.getColumn(6).getInt64()});
+        return out;
+    });
+}
+
+std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sha256) {
+    return sicher([&] {
+        SQLite::Statement q(impl_->verbindung(),
+                            "SELECT a.titel FROM abrechnung_datei d JOIN abrechnung a ON a.id = "
+                            "d.abrechnung_id WHERE d.sha256 = ? ORDER BY d.id");
+        q.bind(1, sha256);
+        std::vector<std::string> out;
+        while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+        return out;
+    });
+}
+
+void Datenbank::datei_entfernen(std::int64_t datei_id) {
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        SQLite::Statement q(d, "SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?");
+        q.bind(1, datei_id);
+        if (q.executeStep()) impl_->_nicht_erledigt(q.getColumn(0).getInt64());
+        for (const char* sql : {"DELETE FROM position WHERE datei_id = ?",
+                                "DELETE FROM abrechnung_datei WHERE id = ?"}) {
+            SQLite::Statement s(d, sql);
+            s.bind(1, datei_id);
+            s.exec();
+        }
+        t.commit();
+    });
+}
+
+std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg) {
+    return sicher([&] {
+        auto& d = impl_->verbindung();
+        // The file, its positions, their fingerprints and their payouts are one transaction:
+        // a file is in the settlement completely, computed, or not at all.
+        Schreiben t(d);
+        impl_->_nicht_erledigt(aid);
+        SQLite::Statement hoechste(
+            d, "SELECT COALESCE(MAX(reihenfolge), 0) FROM position WHERE abrechnung_id = ?");
+        hoechste.bind(1, aid);
+        hoechste.executeStep();
+        std::int64_t reihenfolge = hoechste.getColumn(0).getInt64();
+
+        std::string jetzt = _now();
+        SQLite::Statement datei(d,
+                                "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
+                                "format, importiert, anzahl) VALUES (?, ?, ?, ?, ?, ?)");
+        datei.bind(1, aid);
+        datei.bind(2, erg.datei);
+        datei.bind(3, erg.sha256);
+        datei.bind(4, erg.format);
+        datei.bind(5, jetzt);
+        datei.bind(6, static_cast<std::int64_t>(erg.positionen.size()));
+        datei.exec();
+        std::int64_t datei_id = d.getLastInsertRowid();
+
+        // The fingerprints come from exactly the values that are stored.
+        std::vector<std::array<FpWert, 13>> werte;
+        werte.reserve(erg.positionen.size());
+        std::vector<std::string> daten;
+        daten.reserve(erg.positionen.size());
+        for (const auto& p : erg.positionen) {
+            daten.push_back(p.datum ? iso_datum(*p.datum) : std::string());
+            FpWert datum = p.datum ? FpWert{daten.back()} : FpWert{std::monostate{}};
+            werte.push_back({p.anbieter, p.zeitraum, p.provisionsart, p.kennung, datum, p.rufnummer,
+                             p.imei, p.vorname, p.name, p.tarif, p.dienst, p.aktionscode,
+                             p.betrag_cent});
+        }
+        auto fps = fingerabdruecke(werte);
+
+        SQLite::Statement pos(
+            d,
+            "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
+            "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
+            "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, fp) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?)");
+        IdMenge neue;
+        for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
+            const auto& p = erg.positionen[i];
+            pos.reset();
+            int n = 1;
+            pos.bind(n++, aid);
+            pos.bind(n++, datei_id);
+            pos.bind(n++, ++reihenfolge);
+            for (const std::string* s : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
+                pos.bindNoCopy(n++, *s);
+            if (p.datum)
+                pos.bindNoCopy(n++, daten[i]);
+            else
+                pos.bind(n++);
+            for (const std::string* s : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
+                                         &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
+                pos.bindNoCopy(n++, *s);
+            pos.bind(n++, p.betrag_cent);
+            pos.bind(n++, p.betrag_cent);
+            pos.bindNoCopy(n++, roh_json(p));
+            pos.bindNoCopy(n++, fps[i]);
+            pos.exec();
+            neue.insert(d.getLastInsertRowid());
+        }
+        geaendert_setzen(d, aid, jetzt);
+        impl_->_regeln_anwenden(aid, neue, true);
+        t.commit();
+        return static_cast<std::int64_t>(erg.positionen.size());
+    });
+}
+
+std::vector<PositionZeile> Datenbank::positionen(std::int64_t aid) {
+    return sicher([&] {
+        auto zuordnung = zuordner();
+        auto fest = art_typen();
+        auto liste = impl_->positionen_gespeichert(aid);
+        // Most positions share a few commission types: detect each combination once.
+        std::unordered_map<std::string, std::string> typen;
+        std::string schluessel;
+        for (auto& p : liste) {
+            p.haendler_id =
+                p.abgerechnet && p.abgerechnet_hid
+                    ? *p.abgerechnet_hid
+                    : zuordnung(p.anbieter, feld(p.kennung),
+                                p.name ? std::optional<std::string_view>(*p.name) : std::nullopt,
+                                p.haendler_fest);
+            schluessel.assign(feld(p.provisionsart));
+            schluessel += '\x1f';
+            schluessel += feld(p.dienst);
+            schluessel += '\x1f';
+            schluessel += feld(p.tarif);
+            auto it = typen.find(schluessel);
+            if (it == typen.end()) it = typen.emplace(schluessel, typ_von(p, fest)).first;
+            p.typ = it->second;
+        }
+        return liste;
+    });
+}
+
+void Datenbank::touch(std::int64_t aid) {
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        geaendert_setzen(d, aid, _now());
+        t.commit();
+    });
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,192 @@
+// The payout calculation: the calculator, card counting, the one recomputation routine and the
+// operations by which the user overrides amounts.
+#include <kelvaro/db/intern.h>
+
+#include <unordered_map>
+
+namespace kelvaro {
+
+namespace {
+
+// A snapshot of every dealer (active or not), every rule and the standard scale.
+class Rechner {
+  public:
+    explicit Rechner(Datenbank& db) : standard_(db.standard_staffel()) {
+        for (auto& h : db.haendler_liste()) {
+            auto regeln = db.regeln(h.id);
+            haendler_.emplace(h.id, Eintrag{std::move(h), std::move(regeln)});
+        }
+    }
+
+    // (amount, percentage or absent for a bonus amount) of a position for dealer `hid`.
+    std::pair<Cent, std::optional<double>> rechne(const PositionZeile& p, std::int64_t hid,
+                                                  const std::string& typ,
+                                                  std::int64_t karten) const {
+        auto it = hid > 0 ? haendler_.find(hid) : haendler_.end();
+        if (it == haendler_.end()) return {p.betrag_orig, 100.0};
+        const auto& [h, regeln] = it->second;
+        double prozent = h.standard_prozent;
+        if (auto r = regeln.find(p.provisionsart.value_or("")); r != regeln.end()) {
+            prozent = r->second;
+        } else if (typ == AIRTIME) {
+            prozent = h.airtime_prozent;
+        } else if (typ == JAHRESBONUS) {
+            return {bonus_betrag(h.staffel ? *h.staffel : standard_, karten, p.betrag_orig),
+                    std::nullopt};
+        }
+        return {apply_percent(p.betrag_orig, prozent), prozent};
+    }
+
+  private:
+    struct Eintrag {
+        Haendler haendler;
+        std::map<std::string, double> regeln;
+    };
+    Staffel standard_;
+    std::unordered_map<std::int64_t, Eintrag> haendler_;
+};
+
+void betrag_speichern(SQLite::Statement& s, std::int64_t pid, Cent betrag,
+                      std::optional<double> prozent, std::int64_t manuell) {
+    s.reset();
+    s.bind(1, betrag);
+    bind_opt(s, 2, prozent);
+    s.bind(3, manuell);
+    s.bind(4, pid);
+    s.exec();
+}
+
+constexpr const char* BETRAG_SQL =
+    "UPDATE position SET betrag = ?, prozent = ?, manuell = ? WHERE id = ?";
+
+}  // namespace
+
+KartenZahl Datenbank::karten_zaehlen(const std::vector<PositionZeile>& positionen) {
+    KartenZahl karten;
+    for (const auto& p : positionen) {
+        if (p.typ != JAHRESBONUS || p.betrag_orig == 0) continue;
+        karten[{p.haendler_id, p.anbieter}] += p.betrag_orig > 0 ? 1 : -1;
+    }
+    for (auto& [schluessel, anzahl] : karten)
+        if (anzahl < 0) anzahl = 0;
+    return karten;
+}
+
+std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::optional<IdMenge>& pids,
+                                               bool auch_manuelle) {
+    if (ist_erledigt(aid)) return 0;
+    auto liste = owner.positionen(aid);
+    auto karten = karten_zaehlen(liste);
+    Rechner rechner(owner);
+    SQLite::Statement s(verbindung(), BETRAG_SQL);
+    std::int64_t geaendert = 0;
+    for (const auto& p : liste) {
+        if (p.abgerechnet) continue;
+        bool gewaehlt = !pids || pids->count(p.id);
+        if (!gewaehlt && p.typ != JAHRESBONUS) continue;
+        if (p.manuell == 1 && !(auch_manuelle && gewaehlt)) continue;
+        auto k = karten.find({p.haendler_id, p.anbieter});
+        auto [betrag, prozent] =
+            rechner.rechne(p, p.haendler_id, p.typ, k == karten.end() ? 0 : k->second);
+        if (betrag != p.betrag || prozent != p.prozent || p.manuell == 1) {
+            betrag_speichern(s, p.id, betrag, prozent, 0);
+            ++geaendert;
+        }
+    }
+    return geaendert;
+}
+
+Ids Datenbank::Impl::_offene(const Ids& pids) {
+    if (pids.empty()) return {};
+    SQLite::Statement q(verbindung(),
+                        "SELECT p.id FROM position p JOIN abrechnung a ON a.id = p.abrechnung_id "
+                        "WHERE p.id IN (SELECT value FROM json_each(?)) AND p.abgerechnet IS NULL "
+                        "AND a.erledigt IS NULL");
+    q.bind(1, json_ids(pids));
+    Ids out;
+    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
+    return out;
+}
+
+Ids Datenbank::Impl::_abrechnungen_von(const Ids& pids) {
+    if (pids.empty()) return {};
+    SQLite::Statement q(verbindung(),
+                        "SELECT DISTINCT abrechnung_id FROM position WHERE id IN (SELECT value "
+                        "FROM json_each(?)) ORDER BY abrechnung_id");
+    q.bind(1, json_ids(pids));
+    Ids out;
+    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
+    return out;
+}
+
+std::int64_t Datenbank::neu_berechnen(std::int64_t aid, bool auch_manuelle) {
+    return sicher([&] {
+        Schreiben t(impl_->verbindung());
+        auto n = impl_->_regeln_anwenden(aid, std::nullopt, auch_manuelle);
+        t.commit();
+        return n;
+    });
+}
+
+void Datenbank::haendler_zuweisen(const Ids& pids, std::optional<std::int64_t> hid) {
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        Ids offen = impl_->_offene(pids);
+        SQLite::Statement s(d, "UPDATE position SET haendler_fest = ? WHERE id = ?");
+        for (auto pid : offen) {
+            s.reset();
+            bind_opt(s, 1, hid);
+            s.bind(2, pid);
+            s.exec();
+        }
+        IdMenge menge(offen.begin(), offen.end());
+        for (auto aid : impl_->_abrechnungen_von(offen)) impl_->_regeln_anwenden(aid, menge, false);
+        t.commit();
+    });
+}
+
+void Datenbank::regeln_wiederherstellen(const Ids& pids) {
+    sicher([&] {
+        Schreiben t(impl_->verbindung());
+        IdMenge menge(pids.begin(), pids.end());
+        for (auto aid : impl_->_abrechnungen_von(pids)) impl_->_regeln_anwenden(aid, menge, true);
+        t.commit();
+    });
+}
+
+void Datenbank::betrag_setzen(std::int64_t pid, Cent cent) {
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        if (impl_->_offene({pid}).empty()) throw AbrechnungErledigt(MELDUNG_ABGERECHNET);
+        SQLite::Statement s(d, BETRAG_SQL);
+        betrag_speichern(s, pid, cent, std::nullopt, 1);
+        t.commit();
+    });
+}
+
+std::int64_t Datenbank::prozent_anwenden(const Ids& pids, double prozent, bool auch_manuelle) {
+    return sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        Ids offen = impl_->_offene(pids);
+        SQLite::Statement q(d, "SELECT betrag_orig, manuell FROM position WHERE id = ?");
+        SQLite::Statement s(d, BETRAG_SQL);
+        std::int64_t anzahl = 0;
+        for (auto pid : offen) {
+            q.reset();
+            q.bind(1, pid);
+            if (!q.executeStep()) continue;
+            Cent orig = q.getColumn(0).getInt64();
+            bool manuell = q.getColumn(1).getInt64() == 1;
+            if (manuell && !auch_manuelle) continue;
+            betrag_speichern(s, pid, apply_percent(orig, prozent), prozent, 0);
+            ++anzahl;
+        }
+        t.commit();
+        return anzahl;
+    });
+}
+
+}  // namespace kelvaro

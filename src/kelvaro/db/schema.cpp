@@ -1,0 +1,446 @@
+// Opening the file, the schema and its migration, fingerprints, backup and restore.
+#include <kelvaro/db/intern.h>
+#include <kelvaro/text.h>
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+
+namespace kelvaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The tables in the column order of a new file. Columns that later versions added are not
+// here: the migration appends them, to new files as well.
+constexpr const char* SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS meta (
+    schluessel TEXT PRIMARY KEY,
+    wert TEXT
+);
+CREATE TABLE IF NOT EXISTS haendler (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    ansprechpartner TEXT DEFAULT '',
+    email TEXT DEFAULT '',
+    notiz TEXT DEFAULT '',
+    standard_prozent REAL NOT NULL DEFAULT 100,
+    aktiv INTEGER NOT NULL DEFAULT 1,
+    airtime_prozent REAL NOT NULL DEFAULT 0,
+    staffel TEXT
+);
+CREATE TABLE IF NOT EXISTS art_typ (
+    provisionsart TEXT PRIMARY KEY,
+    typ TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS kennung (
+    id INTEGER PRIMARY KEY,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id) ON DELETE CASCADE,
+    anbieter TEXT NOT NULL,
+    wert TEXT NOT NULL,
+    UNIQUE (anbieter, wert)
+);
+CREATE TABLE IF NOT EXISTS regel (
+    id INTEGER PRIMARY KEY,
+    haendler_id INTEGER NOT NULL REFERENCES haendler(id) ON DELETE CASCADE,
+    provisionsart TEXT NOT NULL,
+    prozent REAL NOT NULL,
+    UNIQUE (haendler_id, provisionsart)
+);
+CREATE TABLE IF NOT EXISTS eigen (
+    id INTEGER PRIMARY KEY,
+    anbieter TEXT NOT NULL,
+    wert TEXT NOT NULL,
+    UNIQUE (anbieter, wert)
+);
+CREATE TABLE IF NOT EXISTS abrechnung (
+    id INTEGER PRIMARY KEY,
+    titel TEXT NOT NULL,
+    erstellt TEXT NOT NULL,
+    geaendert TEXT NOT NULL,
+    notiz TEXT DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS abrechnung_datei (
+    id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    dateiname TEXT NOT NULL,
+    sha256 TEXT NOT NULL,
+    format TEXT NOT NULL,
+    importiert TEXT NOT NULL,
+    anzahl INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS position (
+    id INTEGER PRIMARY KEY,
+    abrechnung_id INTEGER NOT NULL REFERENCES abrechnung(id) ON DELETE CASCADE,
+    datei_id INTEGER REFERENCES abrechnung_datei(id) ON DELETE CASCADE,
+    reihenfolge INTEGER NOT NULL,
+    anbieter TEXT NOT NULL,
+    zeitraum TEXT,
+    provisionsart TEXT,
+    kennung TEXT,
+    datum TEXT,
+    rufnummer TEXT,
+    imei TEXT,
+    geraet TEXT,
+    vorname TEXT,
+    name TEXT,
+    tarif TEXT,
+    netz TEXT,
+    dienst TEXT,
+    aktionscode TEXT,
+    quelle TEXT,
+    betrag_orig INTEGER NOT NULL,
+    betrag INTEGER NOT NULL,
+    prozent REAL,
+    manuell INTEGER NOT NULL DEFAULT 0,
+    roh TEXT
+);
+CREATE INDEX IF NOT EXISTS ix_position_abr ON position(abrechnung_id);
+CREATE TABLE IF NOT EXISTS abgerechnet_fp (
+    fp TEXT PRIMARY KEY,
+    wann TEXT NOT NULL,
+    abrechnung TEXT NOT NULL
+);
+)sql";
+
+std::set<std::string> spalten(SQLite::Database& db, const char* tabelle) {
+    std::set<std::string> namen;
+    SQLite::Statement q(db, std::string("SELECT name FROM pragma_table_info('") + tabelle + "')");
+    while (q.executeStep()) namen.insert(q.getColumn(0).getString());
+    return namen;
+}
+
+std::string fp_text(const FpWert& w) {
+    if (auto* s = std::get_if<std::string>(&w)) return std::string(text::strip_view(*s));
+    if (auto* i = std::get_if<std::int64_t>(&w)) return std::to_string(*i);
+    return {};
+}
+
+std::string sha1_hex(std::string_view daten) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int laenge = 0;
+    EVP_Digest(daten.data(), daten.size(), digest, &laenge, EVP_sha1(), nullptr);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < laenge; ++i) {
+        out += HEX[digest[i] >> 4];
+        out += HEX[digest[i] & 15];
+    }
+    return out;
+}
+
+bool gleiche_datei(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// The column values that make up a fingerprint, read from a statement whose first 13 columns are
+// FP_FELDER in order.
+std::array<FpWert, 13> fp_werte(SQLite::Statement& q, int erste) {
+    std::array<FpWert, 13> w;
+    for (int i = 0; i < 13; ++i) {
+        auto c = q.getColumn(erste + i);
+        if (c.isNull())
+            w[static_cast<std::size_t>(i)] = std::monostate{};
+        else if (c.isInteger())
+            w[static_cast<std::size_t>(i)] = c.getInt64();
+        else if (c.isFloat())
+            w[static_cast<std::size_t>(i)] = text::real_text(c.getDouble());
+        else
+            w[static_cast<std::size_t>(i)] = c.getString();
+    }
+    return w;
+}
+
+}  // namespace
+
+std::string fp_spalten_sql() {
+    std::string s;
+    for (auto f : FP_FELDER) {
+        if (!s.empty()) s += ", ";
+        s += f;
+    }
+    return s;
+}
+
+std::vector<std::string> fingerabdruecke(const std::vector<std::array<FpWert, 13>>& zeilen) {
+    std::vector<std::string> out;
+    out.reserve(zeilen.size());
+    std::map<std::string, std::int64_t> gesehen;
+    std::string verbunden;
+    for (const auto& zeile : zeilen) {
+        verbunden.clear();
+        for (std::size_t i = 0; i < zeile.size(); ++i) {
+            if (i > 0) verbunden += '\x1f';
+            verbunden += fp_text(zeile[i]);
+        }
+        std::string kopf = sha1_hex(verbunden).substr(0, 24);
+        auto n = ++gesehen[kopf];
+        out.push_back(kopf + "#" + std::to_string(n));
+    }
+    return out;
+}
+
+std::vector<std::string> fingerabdruecke(const std::vector<PositionZeile>& zeilen) {
+    auto t = [](const std::optional<std::string>& s) -> FpWert {
+        return s ? FpWert{*s} : FpWert{std::monostate{}};
+    };
+    std::vector<std::array<FpWert, 13>> werte;
+    werte.reserve(zeilen.size());
+    for (const auto& p : zeilen)
+        werte.push_back({FpWert{p.anbieter}, t(p.zeitraum), t(p.provisionsart), t(p.kennung),
+                         t(p.datum), t(p.rufnummer), t(p.imei), t(p.vorname), t(p.name), t(p.tarif),
+                         t(p.dienst), t(p.aktionscode), FpWert{p.betrag_orig}});
+    return fingerabdruecke(werte);
+}
+
+std::string _now() {
+    std::time_t jetzt = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &jetzt);
+#else
+    localtime_r(&jetzt, &tm);
+#endif
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+[[noreturn]] void datenbankfehler(const SQLite::Exception& e) {
+    int code = e.getErrorCode();
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw DatenbankFehler(
+            "Die Datenbank ist gerade von einem anderen Programm oder Computer gesperrt. Bitte "
+            "später noch einmal versuchen.");
+    if (code == SQLITE_NOTADB) throw DatenbankFehler("Die Datei ist keine Kelvaro-Datenbank.");
+    if (code == SQLITE_FULL) throw DatenbankFehler("Der Datenträger ist voll.");
+    if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM)
+        throw DatenbankFehler(std::string("Die Datenbank kann nicht geschrieben werden: ") +
+                              e.what());
+    throw DatenbankFehler(std::string("Datenbankfehler: ") + e.what());
+}
+
+std::string json_ids(const Ids& ids) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) s += ',';
+        s += std::to_string(ids[i]);
+    }
+    return s + "]";
+}
+
+std::optional<std::string> opt_text(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getString();
+}
+std::optional<std::int64_t> opt_int(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getInt64();
+}
+std::optional<double> opt_real(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getDouble();
+}
+void bind_opt(SQLite::Statement& s, int i, const std::optional<std::string>& v) {
+    if (v)
+        s.bind(i, *v);
+    else
+        s.bind(i);
+}
+void bind_opt(SQLite::Statement& s, int i, const std::optional<std::int64_t>& v) {
+    if (v)
+        s.bind(i, *v);
+    else
+        s.bind(i);
+}
+void bind_opt(SQLite::Statement& s, int i, const std::optional<double>& v) {
+    if (v)
+        s.bind(i, *v);
+    else
+        s.bind(i);
+}
+
+Schreiben::Schreiben(SQLite::Database& db) : db_(db) {
+    if (sqlite3_get_autocommit(db_.getHandle())) {
+        db_.exec("BEGIN IMMEDIATE");
+        eigen_ = true;
+    }
+}
+
+Schreiben::~Schreiben() {
+    if (eigen_ && !fertig_) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (...) {
+            // The transaction may already be gone (SQLite rolls back on some errors itself).
+        }
+    }
+}
+
+void Schreiben::commit() {
+    if (eigen_ && !fertig_) db_.exec("COMMIT");
+    fertig_ = true;
+}
+
+SQLite::Database& Datenbank::Impl::verbindung() {
+    if (!db) throw DatenbankFehler("Die Datenbank ist geschlossen.");
+    return *db;
+}
+
+void Datenbank::Impl::anlegen_und_migrieren() {
+    auto& d = verbindung();
+    Schreiben t(d);
+    d.exec(SCHEMA);
+    _migrieren();
+    d.exec("INSERT OR IGNORE INTO meta (schluessel, wert) VALUES ('schema_version', '" +
+           std::to_string(SCHEMA_VERSION) + "')");
+    t.commit();
+}
+
+void Datenbank::Impl::_migrieren() {
+    auto& d = verbindung();
+    auto position = spalten(d, "position");
+    if (!position.count("haendler_fest"))
+        d.exec("ALTER TABLE position ADD COLUMN haendler_fest INTEGER");
+    auto haendler = spalten(d, "haendler");
+    if (!haendler.count("airtime_prozent"))
+        d.exec("ALTER TABLE haendler ADD COLUMN airtime_prozent REAL NOT NULL DEFAULT 0");
+    if (!haendler.count("staffel")) d.exec("ALTER TABLE haendler ADD COLUMN staffel TEXT");
+    if (!position.count("abgerechnet")) {
+        d.exec("ALTER TABLE position ADD COLUMN abgerechnet TEXT");
+        d.exec("ALTER TABLE position ADD COLUMN abgerechnet_hid INTEGER");
+        d.exec("ALTER TABLE position ADD COLUMN fp TEXT");
+    }
+    if (!spalten(d, "abrechnung").count("erledigt"))
+        d.exec("ALTER TABLE abrechnung ADD COLUMN erledigt TEXT");
+    _fingerabdruecke_nachtragen();
+    SQLite::Statement v(d, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
+    v.bind(1, std::to_string(SCHEMA_VERSION));
+    v.exec();
+}
+
+void Datenbank::Impl::_fingerabdruecke_nachtragen() {
+    auto& d = verbindung();
+    std::vector<std::optional<std::int64_t>> dateien;
+    SQLite::Statement q(d, "SELECT DISTINCT datei_id FROM position WHERE fp IS NULL");
+    while (q.executeStep()) dateien.push_back(opt_int(q.getColumn(0)));
+    if (dateien.empty()) return;
+
+    SQLite::Statement lesen(d, "SELECT id, fp, " + fp_spalten_sql() +
+                                   " FROM position WHERE datei_id IS ? ORDER BY reihenfolge, id");
+    SQLite::Statement schreiben(d, "UPDATE position SET fp = ? WHERE id = ?");
+    for (const auto& datei : dateien) {
+        lesen.reset();
+        bind_opt(lesen, 1, datei);
+        std::vector<std::int64_t> ids;
+        std::vector<bool> fehlt;
+        std::vector<std::array<FpWert, 13>> werte;
+        while (lesen.executeStep()) {
+            ids.push_back(lesen.getColumn(0).getInt64());
+            fehlt.push_back(lesen.getColumn(1).isNull());
+            werte.push_back(fp_werte(lesen, 2));
+        }
+        auto fps = fingerabdruecke(werte);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (!fehlt[i]) continue;
+            schreiben.reset();
+            schreiben.bind(1, fps[i]);
+            schreiben.bind(2, ids[i]);
+            schreiben.exec();
+        }
+    }
+}
+
+Datenbank::Datenbank(const fs::path& pfad) : impl_(std::make_unique<Impl>(*this)) {
+    impl_->pfad = pfad;
+    std::error_code ec;
+    if (pfad.has_parent_path()) fs::create_directories(pfad.parent_path(), ec);
+    if (ec)
+        throw DatenbankFehler("Der Ordner für die Datenbank „" + text::pfad_utf8(pfad) +
+                              "“ kann nicht angelegt werden: " + ec.message());
+    try {
+        impl_->db.emplace(text::pfad_utf8(pfad), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        impl_->db->setBusyTimeout(5000);
+        impl_->db->exec("PRAGMA foreign_keys = ON");
+        impl_->anlegen_und_migrieren();
+    } catch (const SQLite::Exception& e) {
+        impl_->db.reset();
+        try {
+            datenbankfehler(e);
+        } catch (const DatenbankFehler& f) {
+            throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(pfad) +
+                                  "“ kann nicht geöffnet werden: " + f.what());
+        }
+    }
+}
+
+Datenbank::~Datenbank() = default;
+
+const fs::path& Datenbank::path() const {
+    return impl_->pfad;
+}
+
+void Datenbank::close() {
+    impl_->db.reset();
+}
+
+void Datenbank::backup(const fs::path& ziel) {
+    if (gleiche_datei(ziel, impl_->pfad))
+        throw DatenbankFehler(
+            "Die Sicherung kann nicht in die geöffnete Datenbankdatei selbst geschrieben werden. "
+            "Bitte einen anderen Dateinamen wählen.");
+    sicher([&] {
+        SQLite::Database ziel_db(text::pfad_utf8(ziel),
+                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Backup kopie(ziel_db, impl_->verbindung());
+        kopie.executeStep(-1);
+    });
+}
+
+void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
+    if (gleiche_datei(quelle, ziel))
+        throw DatenbankFehler(
+            "Die Sicherung ist die Datenbankdatei selbst; sie kann nicht auf sich selbst "
+            "zurückgespielt werden.");
+    // A consistent copy of the source, checked first and written beside the target; the target
+    // is replaced only when the copy is complete.
+    fs::path neu = ziel;
+    neu += ".wiederherstellung-neu";
+    std::error_code ec;
+    fs::remove(neu, ec);
+    try {
+        SQLite::Database q(text::pfad_utf8(quelle), SQLite::OPEN_READONLY);
+        SQLite::Statement zaehlen(q, "SELECT COUNT(*) FROM haendler");
+        zaehlen.executeStep();
+        SQLite::Database n(text::pfad_utf8(neu), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Backup kopie(n, q);
+        kopie.executeStep(-1);
+    } catch (const SQLite::Exception& e) {
+        fs::remove(neu, ec);
+        throw DatenbankFehler("„" + text::pfad_utf8(quelle.filename()) +
+                              "“ ist keine Kelvaro-Datenbank: " + e.what());
+    }
+    // A journal left beside the old file belongs to the old content: SQLite would otherwise
+    // play it back into the restored file.
+    for (const char* rest : {"-journal", "-wal", "-shm"}) {
+        fs::path p = ziel;
+        p += rest;
+        fs::remove(p, ec);
+    }
+    fs::rename(neu, ziel, ec);
+    if (ec) {
+        std::string grund = ec.message();
+        fs::remove(neu, ec);
+        throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(ziel) +
+                              "“ kann nicht ersetzt werden: " + grund);
+    }
+}
+
+}  // namespace kelvaro

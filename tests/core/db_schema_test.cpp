@@ -1,0 +1,278 @@
+#include <db_hilfen.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+using namespace kelvaro;
+using namespace kelvaro::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> spalten(SQLite::Database& d, const std::string& tabelle) {
+    std::vector<std::string> out;
+    SQLite::Statement q(d, "SELECT name FROM pragma_table_info('" + tabelle + "')");
+    while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+    return out;
+}
+
+std::string einzelwert(SQLite::Database& d, const std::string& sql) {
+    SQLite::Statement q(d, sql);
+    return q.executeStep() ? q.getColumn(0).getString() : std::string("<keine Zeile>");
+}
+
+// The tables of the first version of the program, before dealers had airtime and scales and
+// positions had fixed dealers, settling and fingerprints.
+constexpr const char* ALTES_SCHEMA = R"sql(
+CREATE TABLE meta (schluessel TEXT PRIMARY KEY, wert TEXT);
+CREATE TABLE haendler (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    ansprechpartner TEXT DEFAULT '', email TEXT DEFAULT '', notiz TEXT DEFAULT '',
+    standard_prozent REAL NOT NULL DEFAULT 100, aktiv INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE kennung (id INTEGER PRIMARY KEY, haendler_id INTEGER NOT NULL REFERENCES
+    haendler(id) ON DELETE CASCADE, anbieter TEXT NOT NULL, wert TEXT NOT NULL,
+    UNIQUE (anbieter, wert));
+CREATE TABLE abrechnung (id INTEGER PRIMARY KEY, titel TEXT NOT NULL, erstellt TEXT NOT NULL,
+    geaendert TEXT NOT NULL, notiz TEXT DEFAULT '');
+CREATE TABLE abrechnung_datei (id INTEGER PRIMARY KEY, abrechnung_id INTEGER NOT NULL
+    REFERENCES abrechnung(id) ON DELETE CASCADE, dateiname TEXT NOT NULL, sha256 TEXT NOT NULL,
+    format TEXT NOT NULL, importiert TEXT NOT NULL, anzahl INTEGER NOT NULL);
+CREATE TABLE position (id INTEGER PRIMARY KEY, abrechnung_id INTEGER NOT NULL REFERENCES
+    abrechnung(id) ON DELETE CASCADE, datei_id INTEGER REFERENCES abrechnung_datei(id) ON DELETE
+    CASCADE, reihenfolge INTEGER NOT NULL, anbieter TEXT NOT NULL, zeitraum TEXT, provisionsart
+    TEXT, kennung TEXT, datum TEXT, rufnummer TEXT, imei TEXT, geraet TEXT, vorname TEXT, name
+    TEXT, tarif TEXT, netz TEXT, dienst TEXT, aktionscode TEXT, quelle TEXT, betrag_orig INTEGER
+    NOT NULL, betrag INTEGER NOT NULL, prozent REAL, manuell INTEGER NOT NULL DEFAULT 0, roh TEXT);
+INSERT INTO meta VALUES ('schema_version', '1');
+INSERT INTO haendler (id, name, standard_prozent) VALUES (1, 'Händler A', 80);
+INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (1, 'freenet', '4711');
+INSERT INTO abrechnung VALUES (1, 'Oktober', '2026-10-01 10:00:00', '2026-10-02 10:00:00', '');
+INSERT INTO abrechnung_datei VALUES (1, 1, 'liste.csv', 'aa', 'freenet', '2026-10-01 10:00:00', 3);
+INSERT INTO position VALUES (1, 1, 1, 1, 'freenet', '2026.10.01-2026.10.07', 'Aktivierung',
+    '4711', '2026-10-02', '0151', '', '', '', 'Kunde', '', '', '', '', 'liste.csv', 1000, 800, 80,
+    0, '{}');
+INSERT INTO position VALUES (2, 1, 1, 2, 'freenet', '2026.10.01-2026.10.07', 'Aktivierung',
+    '4711', '2026-10-02', '0151', '', '', '', 'Kunde', '', '', '', '', 'liste.csv', 1000, 800, 80,
+    0, '{}');
+INSERT INTO position VALUES (3, 1, 1, 3, 'freenet', '2026.10.01-2026.10.07', 'Gutschrift',
+    '', NULL, ' ', '', '', '', 'Kunde', '', '', '', '', 'liste.csv', -500, -500, 100, 1, '{}');
+)sql";
+
+}  // namespace
+
+TEST(DbSchema, neueDateiInNeuemOrdner) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "tief" / "unten" / "provisionen.db";
+    {
+        Datenbank db(pfad);
+        EXPECT_EQ(db.path(), pfad);
+    }
+    SQLite::Database d(pfad.string());
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "4");
+    EXPECT_EQ(
+        spalten(d, "haendler"),
+        (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
+                                  "standard_prozent", "aktiv", "airtime_prozent", "staffel"}));
+    EXPECT_EQ(
+        spalten(d, "abrechnung"),
+        (std::vector<std::string>{"id", "titel", "erstellt", "geaendert", "notiz", "erledigt"}));
+    auto p = spalten(d, "position");
+    ASSERT_EQ(p.size(), 28u);
+    EXPECT_EQ(std::vector<std::string>(p.begin() + 19, p.end()),
+              (std::vector<std::string>{"betrag_orig", "betrag", "prozent", "manuell", "roh",
+                                        "haendler_fest", "abgerechnet", "abgerechnet_hid", "fp"}));
+    for (const char* t :
+         {"art_typ", "kennung", "regel", "eigen", "abrechnung_datei", "abgerechnet_fp"})
+        EXPECT_FALSE(spalten(d, t).empty()) << t;
+    EXPECT_EQ(
+        einzelwert(
+            d, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'ix_position_abr'"),
+        "ix_position_abr");
+}
+
+TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "alt.db";
+    {
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        d.exec(ALTES_SCHEMA);
+    }
+
+    std::vector<std::string> fp_migriert;
+    {
+        Datenbank db(pfad);
+        auto h = db.haendler(1);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->airtime_prozent, 0.0);
+        EXPECT_FALSE(h->staffel);
+        EXPECT_EQ(h->standard_prozent, 80.0);
+        EXPECT_EQ(db.staffel_fuer(1), STANDARD_STAFFEL);
+        auto liste = db.positionen(1);
+        ASSERT_EQ(liste.size(), 3u);
+        EXPECT_EQ(liste[0].betrag, 800);
+        EXPECT_EQ(liste[2].manuell, 1);
+        EXPECT_EQ(liste[0].haendler_id, 1);
+        for (auto& p : liste) fp_migriert.push_back(p.fp.value_or(""));
+        EXPECT_FALSE(db.erledigt(1));
+    }
+    SQLite::Database d(pfad.string());
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "4");
+    auto p = spalten(d, "position");
+    EXPECT_EQ(std::vector<std::string>(p.end() - 4, p.end()),
+              (std::vector<std::string>{"haendler_fest", "abgerechnet", "abgerechnet_hid", "fp"}));
+    EXPECT_EQ(spalten(d, "abrechnung").back(), "erledigt");
+
+    // The backfilled fingerprints equal those of a fresh import of the same lines.
+    TempOrdner neu;
+    Datenbank frisch(neu.pfad() / "neu.db");
+    auto aid = frisch.abrechnung_neu("Oktober");
+    auto a = pos("freenet", "4711", 1000, "Aktivierung", "Kunde", "0151");
+    a.datum = std::chrono::year{2026} / 10 / 2;
+    auto g = pos("freenet", "", -500, "Gutschrift", "Kunde", " ");
+    frisch.importieren(aid, erg({a, a, g}));
+    std::vector<std::string> fp_frisch;
+    for (auto& z : frisch.positionen(aid)) fp_frisch.push_back(z.fp.value_or(""));
+    EXPECT_EQ(fp_migriert, fp_frisch);
+    EXPECT_EQ(fp_frisch[0].substr(0, 24), fp_frisch[1].substr(0, 24));
+    EXPECT_EQ(fp_frisch[0].substr(24), "#1");
+    EXPECT_EQ(fp_frisch[1].substr(24), "#2");
+}
+
+TEST(DbSchema, fingerabdruecke) {
+    std::array<FpWert, 13> zeile{std::string("freenet"), std::string(" W "), std::string("A"),
+                                 std::string("4711"),    std::monostate{},   std::string("0151"),
+                                 std::string(""),        std::string(""),    std::string("Kranz"),
+                                 std::string(""),        std::string(""),    std::string(""),
+                                 std::int64_t{-500}};
+    auto leer = zeile;
+    leer[6] = std::string("   ");  // a field of blanks counts as empty
+    leer[1] = std::string("W");
+    auto fps = fingerabdruecke({zeile, zeile, leer, zeile});
+    ASSERT_EQ(fps.size(), 4u);
+    EXPECT_EQ(fps[0].size(), 26u);
+    EXPECT_EQ(fps[0].substr(24), "#1");
+    EXPECT_EQ(fps[1], fps[0].substr(0, 24) + "#2");
+    EXPECT_EQ(fps[2], fps[0].substr(0, 24) + "#3");
+    EXPECT_EQ(fps[3], fps[0].substr(0, 24) + "#4");
+    // SHA-1 of the joined text "freenet␟W␟A␟4711␟␟0151␟␟␟Kranz␟␟␟␟-500".
+    EXPECT_EQ(fingerabdruecke({zeile})[0], "d2588715a563f8c17d404f97#1");
+    EXPECT_TRUE(fingerabdruecke(std::vector<std::array<FpWert, 13>>{}).empty());
+}
+
+TEST(DbSchema, keineDatenbankDateiUndGesperrteDatenbank) {
+    TempOrdner ordner;
+    fs::path kaputt = ordner.pfad() / "kaputt.db";
+    std::ofstream(kaputt) << std::string(4096, 'x');
+    EXPECT_THROW(Datenbank{kaputt}, DatenbankFehler);
+
+    fs::path pfad = ordner.pfad() / "p.db";
+    Datenbank db(pfad);
+    auto aid = db.abrechnung_neu("Oktober");
+    SQLite::Database andere(pfad.string(), SQLite::OPEN_READWRITE);
+    andere.exec("BEGIN IMMEDIATE");
+    EXPECT_THROW(db.importieren(aid, erg({pos("freenet", "1", 100)})), DatenbankFehler);
+    andere.exec("ROLLBACK");
+    EXPECT_TRUE(db.positionen(aid).empty());
+    EXPECT_TRUE(db.dateien(aid).empty());
+    EXPECT_EQ(db.importieren(aid, erg({pos("freenet", "1", 100)})), 1);
+}
+
+TEST(DbSchema, sicherungUndWiederherstellung) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "p.db";
+    fs::path sicherung = ordner.pfad() / "Sicherung.db";
+    {
+        Datenbank db(pfad);
+        Haendler h;
+        h.name = "Händler A";
+        db.haendler_speichern(h, {{"freenet", "4711"}});
+        db.backup(sicherung);
+        EXPECT_THROW_MSG(db.backup(pfad), DatenbankFehler,
+                         "Die Sicherung kann nicht in die geöffnete Datenbankdatei selbst "
+                         "geschrieben werden. Bitte einen anderen Dateinamen wählen.");
+        EXPECT_THROW(db.backup(ordner.pfad() / "." / "p.db"), DatenbankFehler);
+        h.name = "Händler B";
+        db.haendler_speichern(h, {});
+    }
+    EXPECT_EQ(Datenbank(sicherung).haendler_liste().size(), 1u);
+
+    // A file without a dealer table, or no database at all, changes nothing.
+    fs::path fremd = ordner.pfad() / "fremd.db";
+    {
+        SQLite::Database d(fremd.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        d.exec("CREATE TABLE x (a)");
+    }
+    fs::path text = ordner.pfad() / "text.db";
+    std::ofstream(text) << "kein SQLite";
+    for (const auto& quelle : {fremd, text, ordner.pfad() / "fehlt.db"})
+        EXPECT_THROW(Datenbank::restore(quelle, pfad), DatenbankFehler) << quelle;
+    EXPECT_THROW(Datenbank::restore(pfad, pfad), DatenbankFehler);
+    EXPECT_EQ(Datenbank(pfad).haendler_liste().size(), 2u);
+
+    // A stale journal beside the target is not played back into the restored file.
+    fs::path journal = pfad;
+    journal += "-journal";
+    std::ofstream(journal) << "alt";
+    Datenbank::restore(sicherung, pfad);
+    EXPECT_FALSE(fs::exists(journal));
+    Datenbank db(pfad);
+    ASSERT_EQ(db.haendler_liste().size(), 1u);
+    EXPECT_EQ(db.haendler_liste()[0].name, "Händler A");
+    SQLite::Database d(pfad.string());
+    EXPECT_EQ(einzelwert(d, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(DbSchema, abbruchMittenImImportLaesstAllesOderNichts) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "p.db";
+    std::int64_t aid = 0;
+    {
+        Datenbank db(pfad);
+        aid = db.abrechnung_neu("Oktober");
+    }
+    std::vector<Position> viele;
+    for (int i = 0; i < 60000; ++i)
+        viele.push_back(pos("freenet", std::to_string(i % 50), 100 + i));
+    const auto gross = erg(std::move(viele));
+
+    for (int wartezeit_ms : {0, 20, 80, 250}) {
+        int rohr[2];
+        ASSERT_EQ(pipe(rohr), 0);
+        pid_t kind = fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            Datenbank db(pfad);
+            char c = 1;
+            if (write(rohr[1], &c, 1) != 1) _exit(2);
+            db.importieren(aid, gross);
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(read(rohr[0], &c, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(wartezeit_ms));
+        kill(kind, SIGKILL);
+        int status = 0;
+        waitpid(kind, &status, 0);
+        close(rohr[0]);
+        close(rohr[1]);
+
+        Datenbank db(pfad);
+        SQLite::Database d(pfad.string());
+        EXPECT_EQ(einzelwert(d, "PRAGMA integrity_check"), "ok");
+        for (const auto& datei : db.dateien(aid)) {
+            SQLite::Statement q(
+                d, "SELECT COUNT(*), SUM(fp IS NULL) FROM position WHERE datei_id = ?");
+            q.bind(1, datei.id);
+            q.executeStep();
+            EXPECT_EQ(q.getColumn(0).getInt64(), 60000) << wartezeit_ms;
+            EXPECT_EQ(q.getColumn(1).getInt64(), 0);
+        }
+        SQLite::Statement waisen(d,
+                                 "SELECT COUNT(*) FROM position WHERE datei_id NOT IN (SELECT id "
+                                 "FROM abrechnung_datei)");
+        waisen.executeStep();
+        EXPECT_EQ(waisen.getColumn(0).getInt64(), 0);
+    }
+}

@@ -1,0 +1,285 @@
+#include <db_hilfen.h>
+
+using namespace kelvaro;
+using namespace kelvaro::test;
+
+using AbrechnungTest = DbTest;
+
+namespace {
+
+Position bonus(std::string anbieter, std::string kennung, Cent betrag) {
+    return pos(std::move(anbieter), std::move(kennung), betrag, "Jahresbonus 2026");
+}
+
+std::vector<std::int64_t> reihen(const std::vector<PositionZeile>& liste) {
+    std::vector<std::int64_t> out;
+    for (auto& p : liste) out.push_back(p.reihenfolge);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(AbrechnungTest, importNummeriertUndDateiEntfernen) {
+    auto aid = db.abrechnung_neu("Oktober");
+    auto leer = db.abrechnungen();
+    ASSERT_EQ(leer.size(), 1u);
+    EXPECT_EQ(leer[0].anzahl, 0);
+    EXPECT_FALSE(leer[0].dateien);
+    EXPECT_EQ(leer[0].titel, "Oktober");
+
+    EXPECT_EQ(db.importieren(
+                  aid, erg({pos("freenet", "1", 100), pos("freenet", "1", 200)}, "a.csv", "s1")),
+              2);
+    EXPECT_EQ(db.importieren(aid, erg({pos("freenet", "1", 300)}, "b.csv", "s2")), 1);
+    EXPECT_EQ(reihen(db.positionen(aid)), (std::vector<std::int64_t>{1, 2, 3}));
+    auto dateien = db.dateien(aid);
+    ASSERT_EQ(dateien.size(), 2u);
+    EXPECT_EQ(dateien[0].dateiname, "a.csv");
+    EXPECT_EQ(dateien[0].anzahl, 2);
+    EXPECT_EQ(dateien[0].format, "freenet");
+    EXPECT_EQ(db.abrechnungen()[0].dateien, "a.csv, b.csv");
+    EXPECT_EQ(db.abrechnungen()[0].anzahl, 3);
+    EXPECT_EQ(db.datei_schon_importiert("s1"), std::vector<std::string>{"Oktober"});
+    EXPECT_TRUE(db.datei_schon_importiert("s3").empty());
+
+    db.datei_entfernen(dateien[0].id);
+    db.datei_entfernen(12345);
+    EXPECT_EQ(reihen(db.positionen(aid)), (std::vector<std::int64_t>{3}));
+    db.importieren(aid, erg({pos("freenet", "1", 400)}, "c.csv", "s1"));
+    EXPECT_EQ(reihen(db.positionen(aid)), (std::vector<std::int64_t>{3, 4}));
+    EXPECT_TRUE(db.positionen(999).empty());
+
+    // Stored as read, with the raw row and the date in ISO form.
+    auto p = pos("freenet", "1", 100);
+    p.datum = std::chrono::year{2026} / 10 / 2;
+    p.geraet = "iPhone";
+    p.roh = "{\"Gerät\": \"iPhone\"}";
+    db.importieren(aid, erg({p}));
+    auto z = db.positionen(aid).back();
+    EXPECT_EQ(z.datum, "2026-10-02");
+    EXPECT_EQ(z.geraet, "iPhone");
+    EXPECT_EQ(z.roh, "{\"Gerät\": \"iPhone\"}");
+    EXPECT_EQ(z.quelle, "liste.csv");
+    EXPECT_EQ(z.betrag_orig, 100);
+    EXPECT_EQ(z.manuell, 0);
+    EXPECT_FALSE(z.haendler_fest);
+}
+
+TEST_F(AbrechnungTest, abrechnungenReihenfolgeUmbenennenLoeschen) {
+    auto a = db.abrechnung_neu("September");
+    auto b = db.abrechnung_neu("Oktober");
+    // Timestamps have whole seconds: set them back so that every change below moves forward.
+    auto zurueck = [&] {
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
+        d.exec("UPDATE abrechnung SET geaendert = '2000-01-01 00:00:00'");
+    };
+    zurueck();
+    db.importieren(a, erg({pos("freenet", "1", 100)}));
+    EXPECT_EQ(db.abrechnungen()[0].id, a);  // changed last
+    zurueck();
+    db.abrechnung_umbenennen(b, "Oktober 2026");
+    EXPECT_EQ(db.abrechnungen()[0].titel, "Oktober 2026");
+    EXPECT_EQ(db.abrechnung(b)->titel, "Oktober 2026");
+    zurueck();
+    db.touch(a);
+    EXPECT_EQ(db.abrechnungen()[0].id, a);
+
+    auto h = haendler("A", {{"freenet", "1"}});
+    (void)h;
+    db.abrechnen(ids(a));
+    db.abrechnung_loeschen(a);
+    EXPECT_FALSE(db.abrechnung(a));
+    EXPECT_TRUE(db.positionen(a).empty());
+    SQLite::Database d(pfad.string());
+    SQLite::Statement q(d, "SELECT COUNT(*) FROM abgerechnet_fp");
+    q.executeStep();
+    EXPECT_EQ(q.getColumn(0).getInt64(), 1);  // the paid fingerprint stays
+}
+
+TEST_F(AbrechnungTest, doppeltUeberAbrechnungenHinweg) {
+    auto a = haendler("A", {{"freenet", "1"}});
+    auto okt = db.abrechnung_neu("Oktober");
+    auto nov = db.abrechnung_neu("November");
+    db.importieren(okt, erg({pos("freenet", "1", 100)}));
+    db.importieren(nov, erg({pos("freenet", "1", 100), pos("freenet", "1", 100)}));
+    EXPECT_EQ(db.abrechnen(ids(okt)), 1);
+    db.abrechnung_umbenennen(okt, "Oktober neu");
+    auto n = db.positionen(nov);
+    EXPECT_EQ(n[0].doppelt, "Oktober");
+    EXPECT_FALSE(n[1].doppelt);  // "#2": the second copy within the file is another line
+    EXPECT_FALSE(db.positionen(okt)[0].doppelt);
+    EXPECT_EQ(db.abrechnen({n[0].id}), 0);
+
+    // A frozen dealer survives deactivation.
+    auto h = *db.haendler(a);
+    h.aktiv = false;
+    db.haendler_speichern(h, {{"freenet", "1"}});
+    EXPECT_EQ(db.positionen(okt)[0].haendler_id, a);
+    EXPECT_EQ(db.positionen(nov)[1].haendler_id, UNZUGEORDNET);
+
+    EXPECT_EQ(db.abrechnung_aufheben(ids(okt)), 1);
+    EXPECT_FALSE(db.positionen(nov)[0].doppelt);
+    EXPECT_EQ(db.positionen(okt)[0].haendler_id, UNZUGEORDNET);
+}
+
+TEST_F(AbrechnungTest, rechnerRegelnAirtimeUndUnzugeordnet) {
+    Haendler h;
+    h.name = "A";
+    auto a = db.haendler_speichern(h, {{"freenet", "1"}});
+    db.regel_setzen(a, "Aktivierung", 80);
+    auto aid = db.abrechnung_neu("Oktober");
+    auto air_regel = pos("freenet", "1", 1000, "Aktivierung");
+    air_regel.dienst = "Airtime";
+    auto air = pos("freenet", "1", 1000, "Airtime Q3");
+    db.importieren(aid, erg({pos("freenet", "1", 1999, "Aktivierung"), air_regel, air,
+                             pos("freenet", "1", 1001, "Sonstiges"), pos("freenet", "9", 777)}));
+    auto l = db.positionen(aid);
+    EXPECT_EQ(l[0].betrag, 1599);  // 80 % of 19,99 € = 15,992 → 15,99 €
+    EXPECT_EQ(l[0].prozent, 80);
+    EXPECT_EQ(l[1].typ, AIRTIME);
+    EXPECT_EQ(l[1].betrag, 800);  // the rule wins over the airtime percentage
+    EXPECT_EQ(l[2].betrag, 0);    // airtime percentage 0
+    EXPECT_EQ(l[2].prozent, 0);
+    EXPECT_EQ(l[3].betrag, 1001);
+    EXPECT_EQ(l[4].haendler_id, UNZUGEORDNET);
+    EXPECT_EQ(l[4].betrag, 777);
+    EXPECT_EQ(l[4].prozent, 100);
+
+    h = *db.haendler(a);
+    h.standard_prozent = 50;
+    h.airtime_prozent = 12.5;
+    db.haendler_speichern(h, {{"freenet", "1"}});
+    EXPECT_EQ(db.neu_berechnen(aid), 2);
+    l = db.positionen(aid);
+    EXPECT_EQ(l[2].betrag, 125);
+    EXPECT_EQ(l[3].betrag, 501);  // 500,5 cents rounded away from zero
+    EXPECT_EQ(db.neu_berechnen(aid), 0);
+}
+
+TEST_F(AbrechnungTest, kartenZaehlenUndStaffel) {
+    auto a = haendler("A", {{"freenet", "1"}, {"vodafone", "VO1"}});
+    auto aid = db.abrechnung_neu("Oktober");
+    std::vector<Position> erste;
+    for (int i = 0; i < 12; ++i) erste.push_back(bonus("freenet", "1", 4000));
+    for (int i = 0; i < 2; ++i) erste.push_back(bonus("freenet", "1", -4000));
+    erste.push_back(bonus("vodafone", "VO1", 4000));
+    erste.push_back(bonus("freenet", "1", 0));
+    db.importieren(aid, erg(erste));
+    auto l = db.positionen(aid);
+    auto karten = Datenbank::karten_zaehlen(l);
+    EXPECT_EQ((karten[{a, "freenet"}]), 10);
+    EXPECT_EQ((karten[{a, "vodafone"}]), 1);
+    EXPECT_EQ(l[0].betrag, 1000);  // tier from 10 cards
+    EXPECT_FALSE(l[0].prozent);
+    EXPECT_EQ(l[12].betrag, -1000);
+    EXPECT_EQ(l[14].betrag, 500);  // Vodafone counted apart
+
+    // A hand-set and a settled bonus position keep their amounts when more cards arrive.
+    db.betrag_setzen(l[1].id, 1234);
+    db.abrechnen({l[2].id});
+    std::vector<Position> zweite;
+    for (int i = 0; i < 6; ++i) zweite.push_back(bonus("freenet", "1", 4000));
+    db.importieren(aid, erg(zweite, "b.csv", "s2"));
+    l = db.positionen(aid);
+    EXPECT_EQ(l[0].betrag, 1500);  // 16 cards
+    EXPECT_EQ(l[1].betrag, 1234);
+    EXPECT_EQ(l[1].manuell, 1);
+    EXPECT_EQ(l[2].betrag, 1000);
+    EXPECT_EQ(l.back().betrag, 1500);
+
+    // Only cancellations: no cards, every cancellation pays 0.
+    auto storno = db.abrechnung_neu("Storno");
+    db.importieren(storno, erg({bonus("freenet", "1", -4000), bonus("freenet", "1", -4000)}));
+    for (auto& p : db.positionen(storno)) EXPECT_EQ(p.betrag, 0);
+}
+
+TEST_F(AbrechnungTest, handUndProzentUndRegelnWiederherstellen) {
+    auto a = haendler("A", {{"freenet", "1"}}, 50);
+    auto aid = db.abrechnung_neu("Oktober");
+    db.importieren(aid, erg({pos("freenet", "1", 1000), pos("freenet", "1", 2000),
+                             pos("freenet", "2", 3000)}));
+    auto p = ids(aid);
+    db.betrag_setzen(p[0], 500);  // equal to the rule amount
+    auto l = db.positionen(aid);
+    EXPECT_EQ(l[0].manuell, 1);
+    EXPECT_FALSE(l[0].prozent);
+
+    EXPECT_EQ(db.prozent_anwenden(p, 10, false), 2);
+    l = db.positionen(aid);
+    EXPECT_EQ(l[0].betrag, 500);
+    EXPECT_EQ(l[1].betrag, 200);
+    EXPECT_EQ(l[2].betrag, 300);
+    EXPECT_EQ(db.prozent_anwenden({p[0]}, 0, true), 1);
+    EXPECT_EQ(db.positionen(aid)[0].manuell, 0);
+
+    db.betrag_setzen(p[0], 500);
+    EXPECT_EQ(db.neu_berechnen(aid), 2);  // hand-set kept; the percentages go back to the rules
+    EXPECT_EQ(db.positionen(aid)[0].manuell, 1);
+    db.regeln_wiederherstellen({p[0]});
+    l = db.positionen(aid);
+    EXPECT_EQ(l[0].betrag, 500);
+    EXPECT_EQ(l[0].manuell, 0);
+    EXPECT_EQ(l[0].prozent, 50);
+
+    // A fixed dealer is recomputed with the hand-set amounts kept.
+    db.betrag_setzen(p[1], 1);
+    db.haendler_zuweisen({p[1], p[2]}, a);
+    l = db.positionen(aid);
+    EXPECT_EQ(l[2].haendler_id, a);
+    EXPECT_EQ(l[2].betrag, 1500);
+    EXPECT_EQ(l[1].betrag, 1);
+    db.haendler_zuweisen({p[2]}, std::optional<std::int64_t>{0});
+    EXPECT_EQ(db.positionen(aid)[2].betrag, 3000);
+    db.haendler_zuweisen({p[2]}, std::nullopt);
+    EXPECT_FALSE(db.positionen(aid)[2].haendler_fest);
+}
+
+TEST_F(AbrechnungTest, abrechnenUndErledigen) {
+    auto a = haendler("A", {{"freenet", "1"}});
+    db.eigene_setzen("freenet", "EIG");
+    auto alt = db.abrechnung_neu("September");
+    db.importieren(alt, erg({pos("freenet", "1", 5)}));
+    db.abrechnen(ids(alt));
+    auto aid = db.abrechnung_neu("Oktober");
+    std::vector<Position> liste;
+    for (int i = 0; i < 12; ++i) liste.push_back(pos("freenet", "1", 100 + i));
+    for (int i = 0; i < 3; ++i) liste.push_back(pos("freenet", "X", 100));
+    liste.push_back(pos("freenet", "EIG", 100));
+    liste.push_back(pos("freenet", "1", 5));  // paid in September already
+    db.importieren(aid, erg(liste));
+    auto p = ids(aid);
+    EXPECT_EQ(db.abrechnen({p[0], p[12], p[15], p[16]}), 1);
+    EXPECT_EQ(db.abrechnen({p[1]}, std::string("2026-11-01 09:00:00")), 1);
+    EXPECT_EQ(db.positionen(aid)[1].abgerechnet, "2026-11-01 09:00:00");
+    EXPECT_EQ(db.positionen(aid)[1].abgerechnet_hid, a);
+
+    EXPECT_EQ(db.erledigt_setzen(aid, true), 10);
+    auto erledigt = db.erledigt(aid);
+    ASSERT_TRUE(erledigt);
+    auto l = db.positionen(aid);
+    EXPECT_EQ(l[5].abgerechnet, erledigt);
+    EXPECT_EQ(db.abrechnung(aid)->geaendert, *erledigt);
+    for (int i = 12; i < 17; ++i) EXPECT_FALSE(l[i].abgerechnet) << i;
+
+    // A closed settlement refuses every change.
+    EXPECT_THROW_MSG(db.importieren(aid, erg({pos("freenet", "1", 1)})), AbrechnungErledigt,
+                     "Diese Abrechnung ist als erledigt gekennzeichnet.");
+    EXPECT_THROW_MSG(db.datei_entfernen(db.dateien(aid)[0].id), AbrechnungErledigt,
+                     "Diese Abrechnung ist als erledigt gekennzeichnet.");
+    EXPECT_THROW_MSG(db.abrechnung_aufheben({p[0]}), AbrechnungErledigt,
+                     "Diese Abrechnung ist als erledigt gekennzeichnet.");
+    EXPECT_THROW_MSG(db.betrag_setzen(p[12], 1), AbrechnungErledigt,
+                     "Die Position ist bereits abgerechnet.");
+    EXPECT_EQ(db.neu_berechnen(aid, true), 0);
+    EXPECT_EQ(db.prozent_anwenden(p, 0), 0);
+    EXPECT_EQ(db.positionen(aid).size(), 17u);
+
+    EXPECT_EQ(db.erledigt_setzen(aid, false), 0);
+    EXPECT_FALSE(db.erledigt(aid));
+    EXPECT_TRUE(db.positionen(aid)[0].abgerechnet);
+    db.erledigt_setzen(aid, true);
+    EXPECT_EQ(db.erledigt_setzen(aid, false, true), 12);
+    for (auto& z : db.positionen(aid)) EXPECT_FALSE(z.abgerechnet);
+    EXPECT_THROW_MSG(db.betrag_setzen(999, 1), AbrechnungErledigt,
+                     "Die Position ist bereits abgerechnet.");
+}

@@ -1,0 +1,118 @@
+// The dealer statement: one XLSX workbook per dealer (or per dealer and provider) in a fixed
+// layout of 14 columns, and beside it an airtime list; in the statement the airtime stands as
+// one bold summary line whose amount is the airtime list's total. Amounts are the payouts to
+// the dealer. No state: every file is written from scratch and replaces one of the same name.
+#pragma once
+
+#include <kelvaro/db.h>
+#include <kelvaro/zelle.h>
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvaro {
+
+// A statement file that cannot be written (folder not creatable, file open in Excel, no right
+// to write). The German message names the file. Files written before stay on disk.
+class ExportFehler : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Spalte {
+    std::string_view kopf;
+    double breite;  // in character units of the workbook
+};
+
+// The 14 columns of a statement, A to N.
+inline constexpr std::array<Spalte, 14> SPALTEN{{
+    {"Zeitraum", 20},
+    {"Provisionsart", 38},
+    {"Unterhändler", 11},
+    {"Datum", 11},
+    {"Rufnummer", 13},
+    {"IMEI/SN", 16},
+    {"Gerät", 16},
+    {"Vorname", 14},
+    {"Name", 30},
+    {"Tarif", 34},
+    {"Betrag", 12},
+    {"Netz", 7},
+    {"Dienst", 22},
+    {"Aktionscode", 12},
+}};
+
+// German accounting format: euro sign after the number, a dash for zero.
+inline constexpr std::string_view EURO_FORMAT =
+    R"(_-* #,##0.00\ "€"_-;\-* #,##0.00\ "€"_-;_-* "-"??\ "€"_-;_-@_-)";
+
+// Commission-type text of the summary line, middle part of the airtime list's file name and
+// sheet name of the airtime list.
+inline constexpr std::string_view AIRTIME_TEXT = "Airtime";
+
+// A line of a statement: a position row, or the airtime summary line, which carries only
+// zeitraum, provisionsart, tarif and betrag and is marked by `_summe` for bold type.
+struct ExportZeile : PositionZeile {
+    bool _summe = false;
+};
+
+// Options of one workbook.
+struct XlsxOptionen {
+    bool kopfzeile = false;                 // header row 1 in bold, frozen above the data
+    bool summe = true;                      // "Summe" and =SUM(K…) one empty row below the data
+    std::string blattname = "Tabelle1";     // cut to 31 characters; "Tabelle1" when empty
+    std::vector<ExportZeile> schluss = {};  // lines after the sorted positions, in their order
+};
+
+// Options of one dealer's export, as the export dialog keeps them.
+struct ExportOptionen {
+    bool pro_anbieter = false;  // one statement per provider
+    bool kopfzeile = false;
+    bool summe = true;
+    bool null_weglassen = true;  // leave out positions (and a summary line) of 0,00 €
+};
+
+// The positions in export order: by zeitraum, provisionsart, datum (ISO, so by date) and
+// reihenfolge; absent texts count as empty, texts compare by code point. Stable.
+std::vector<PositionZeile> sortiert(std::vector<PositionZeile> positionen);
+
+// A whole number for 1 to 15 digits not beginning with "0" (surrounding white space ignored),
+// absent for empty text, else the text: phone numbers with a leading 0, 19-digit SIM numbers
+// and anything with other characters stay text.
+Zelle _zahl_oder_text(const std::optional<std::string>& s);
+
+// Column A: the activation date of a Vodafone position that has one (its zeitraum names only
+// the clearing run, e.g. VF2609), else the zeitraum text, absent when empty.
+Zelle spalte_a(const PositionZeile& p);
+
+// `text` as a Windows file name: < > : " / \ | ? * and control characters become "_", blanks
+// and dots are removed at both ends, a device name (CON, NUL, COM1, …) gets a "_" appended;
+// "Export" when nothing is left.
+std::string dateiname(std::string_view text);
+
+// The airtime summary line of these airtime positions: their one distinct non-empty zeitraum
+// (else empty), "Airtime", "Summe laut Airtime-Liste" and the sum of their payouts.
+// Throws UngueltigerWert when the sum exceeds 64-bit cents.
+ExportZeile airtime_zeile(const std::vector<PositionZeile>& airtime);
+
+// Writes one statement workbook to `ziel`, creating missing folders and replacing an existing
+// file; returns `ziel`. Throws ExportFehler when the file cannot be written.
+std::filesystem::path schreibe_xlsx(const std::filesystem::path& ziel,
+                                    const std::vector<PositionZeile>& positionen,
+                                    const XlsxOptionen& optionen = {});
+
+// Writes one dealer's statements (one, or one per provider key in ascending order) and, when
+// there is airtime, the airtime list into `ordner`. Returns the paths in the order written;
+// empty when no position is left. Throws ExportFehler; the files written before stay.
+std::vector<std::filesystem::path> exportiere_haendler(const std::filesystem::path& ordner,
+                                                       std::string_view haendler_name,
+                                                       std::vector<PositionZeile> positionen,
+                                                       std::string_view titel,
+                                                       const ExportOptionen& optionen = {});
+
+}  // namespace kelvaro

@@ -1,0 +1,215 @@
+// Reading a CSV statement: the whole file is decoded to UTF-8, the delimiter is detected from
+// its beginning, and every record becomes a row of text cells exactly as in the file.
+#include <kelvaro/importer/csv.h>
+
+#include <kelvaro/importer/blatt.h>
+#include <kelvaro/importer/datei_lesen.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+namespace kelvaro::importer::csv {
+
+namespace {
+
+// Length of the valid UTF-8 text at the start of s (the whole of s if it is valid). Strict as
+// the usual decoders are: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_gueltig_bis(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    auto folge = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i + k < n && p[i + k] >= lo && p[i + k] <= hi;
+    };
+    while (i < n) {
+        // Eight ASCII bytes at once.
+        if (i + 8 <= n) {
+            std::uint64_t block;
+            std::memcpy(&block, p + i, 8);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            i += 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (!folge(1)) return i;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            if (!folge(1, lo, hi) || !folge(2)) return i;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (!folge(1, lo, hi) || !folge(2) || !folge(3)) return i;
+            i += 4;
+        } else {
+            return i;
+        }
+    }
+    return n;
+}
+
+// Windows-1252 in the range 0x80-0x9F; 0 marks the five codes the code page leaves undefined.
+constexpr std::array<char16_t, 32> cp1252_80_9f = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Decodes a single-byte code page (Windows-1252 or ISO-8859-1) to UTF-8 through a table of the
+// UTF-8 form of every byte.
+std::string einzelbyte_dekodieren(std::string_view bytes, bool cp1252) {
+    struct Form {
+        char bytes[3];
+        unsigned char laenge;
+    };
+    std::array<Form, 256> tabelle{};
+    for (unsigned b = 0; b < 256; ++b) {
+        char32_t cp = (cp1252 && b >= 0x80 && b <= 0x9F) ? cp1252_80_9f[b - 0x80] : b;
+        auto& f = tabelle[b];
+        if (cp < 0x80) {
+            f = {{static_cast<char>(cp)}, 1};
+        } else if (cp < 0x800) {
+            f = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
+        } else {
+            f = {
+                {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (cp & 0x3F))},
+                3};
+        }
+    }
+    // Exact size first: fresh memory is costly to touch, so none is wasted.
+    std::size_t laenge = 0;
+    for (char ch : bytes) laenge += tabelle[static_cast<unsigned char>(ch)].laenge;
+    std::string aus(laenge, '\0');
+    char* ziel = aus.data();
+    for (char ch : bytes) {
+        const Form& f = tabelle[static_cast<unsigned char>(ch)];
+        for (unsigned k = 0; k < f.laenge; ++k) ziel[k] = f.bytes[k];
+        ziel += f.laenge;
+    }
+    return aus;
+}
+
+bool cp1252_definiert(std::string_view bytes) {
+    for (char ch : bytes) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c <= 0x9F && cp1252_80_9f[c - 0x80] == 0) return false;
+    }
+    return true;
+}
+
+// How well a delimiter splits the sample: the most frequent field count over its non-blank
+// records, how many records have it, and how many records there are.
+struct Bewertung {
+    std::size_t felder = 0;
+    std::size_t treffer = 0;
+    std::size_t saetze = 0;
+};
+
+Bewertung bewerten(std::string_view probe, bool abgeschnitten, char trenn) {
+    std::vector<std::size_t> anzahlen;
+    zerlegen(probe, trenn, [&](const std::vector<std::string_view>& felder) {
+        anzahlen.push_back(felder.size());
+        return true;
+    });
+    // The last record of a cut-off sample may be incomplete.
+    if (abgeschnitten && anzahlen.size() > 1) anzahlen.pop_back();
+    std::erase(anzahlen, std::size_t{0});
+
+    std::map<std::size_t, std::size_t> haeufigkeit;
+    for (std::size_t a : anzahlen) ++haeufigkeit[a];
+    Bewertung b;
+    b.saetze = anzahlen.size();
+    for (const auto& [felder, wie_oft] : haeufigkeit) {
+        if (wie_oft >= b.treffer) {
+            b.felder = felder;
+            b.treffer = wie_oft;
+        }
+    }
+    return b;
+}
+
+// True if a splits the sample more consistently than b: a larger share of records with the
+// usual field count, then more such records, then more fields.
+bool besser(const Bewertung& a, const Bewertung& b) {
+    auto anteil_a = a.treffer * b.saetze;
+    auto anteil_b = b.treffer * a.saetze;
+    if (anteil_a != anteil_b) return anteil_a > anteil_b;
+    if (a.treffer != b.treffer) return a.treffer > b.treffer;
+    return a.felder > b.felder;
+}
+
+}  // namespace
+
+std::string dekodieren(std::string bytes, Kodierung* erkannt) {
+    if (utf8_gueltig_bis(bytes) == bytes.size()) {
+        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+        if (erkannt) *erkannt = Kodierung::utf8;
+        return bytes;
+    }
+    bool cp1252 = cp1252_definiert(bytes);
+    if (erkannt) *erkannt = cp1252 ? Kodierung::cp1252 : Kodierung::latin1;
+    return einzelbyte_dekodieren(bytes, cp1252);
+}
+
+char trennzeichen_erkennen(std::string_view text) {
+    // The first 5000 characters: count the bytes that start a UTF-8 character.
+    std::size_t zeichen = 0;
+    std::size_t ende = 0;
+    while (ende < text.size()) {
+        if ((static_cast<unsigned char>(text[ende]) & 0xC0) != 0x80) {
+            if (zeichen == trenn_probe_zeichen) break;
+            ++zeichen;
+        }
+        ++ende;
+    }
+    std::string_view probe = text.substr(0, ende);
+    bool abgeschnitten = ende < text.size();
+
+    char gewaehlt = ';';
+    Bewertung beste;
+    for (char trenn : {';', ',', '\t', '|'}) {
+        Bewertung b = bewerten(probe, abgeschnitten, trenn);
+        // The character must separate something, on two lines that agree unless there is one.
+        if (b.felder < 2 || (b.treffer < 2 && b.saetze > 1)) continue;
+        if (beste.felder == 0 || besser(b, beste)) {
+            beste = b;
+            gewaehlt = trenn;
+        }
+    }
+    return gewaehlt;
+}
+
+}  // namespace kelvaro::importer::csv
+
+namespace kelvaro::importer {
+
+void lies_csv(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger) {
+    using namespace csv;
+    const std::string text = dekodieren(datei_inhalt(pfad));
+    const char trenn = trennzeichen_erkennen(text);
+    empfaenger.blatt("");
+    Zeile zeile;
+    std::uint64_t nummer = 0;
+    zerlegen(text, trenn, [&](const std::vector<std::string_view>& felder) {
+        // Cells left from the previous row keep their memory unless the receiver took the row.
+        zeile.resize(felder.size());
+        for (std::size_t k = 0; k < felder.size(); ++k) {
+            if (auto* t = std::get_if<std::string>(&zeile[k]))
+                t->assign(felder[k]);
+            else
+                zeile[k].emplace<std::string>(felder[k]);
+        }
+        return empfaenger.zeile(++nummer, zeile);
+    });
+}
+
+}  // namespace kelvaro::importer

@@ -1,0 +1,137 @@
+// The steps of reading a CSV statement, open to the tests: decoding the file's bytes to UTF-8,
+// detecting the field delimiter and splitting the text into rows. Private to the importer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvaro::importer::csv {
+
+// The encoding a CSV file was read in.
+enum class Kodierung { utf8, cp1252, latin1 };
+
+// The text of the file as UTF-8: valid UTF-8 as it is (a leading byte-order mark dropped), else
+// Windows-1252 if the bytes use none of its five undefined codes, else ISO-8859-1.
+std::string dekodieren(std::string bytes, Kodierung* erkannt = nullptr);
+
+// How many characters of the text the delimiter detection looks at.
+inline constexpr std::size_t trenn_probe_zeichen = 5000;
+
+// The field delimiter among ';', ',', '\t' and '|' that splits the lines of the first 5000
+// characters into the same number of fields most consistently: for each candidate the most
+// frequent field count (at least 2) over the sample's non-blank records (quotes respected, a
+// record cut off by the sample's end left out) and the share of records that have it. The
+// largest share wins, then more such records, then more fields, then the order above. A
+// candidate needs two records that agree (unless the sample has one); ';' when none qualifies.
+char trennzeichen_erkennen(std::string_view text);
+
+// Splits UTF-8 text into rows: fields may be enclosed in double quotes ("" inside stands for
+// one quote, line breaks inside are kept, text after the closing quote is appended), CR LF, LF
+// and a lone CR end a row, a blank line is a row without fields. Calls zeile(felder) for each
+// row with the fields as views into the text or into `puffer`; stops when it returns false.
+// Returns the number of rows delivered.
+template <class F>
+std::size_t zerlegen(std::string_view text, char trenn, F&& zeile);
+
+// ---- implementation ----
+
+namespace detail {
+
+// Where a field's text lies: in the input, or in the row's buffer when quotes had to be
+// undoubled.
+struct Bereich {
+    std::size_t von;
+    std::size_t laenge;
+    bool gepuffert;
+};
+
+}  // namespace detail
+
+template <class F>
+std::size_t zerlegen(std::string_view text, char trenn, F&& zeile) {
+    std::vector<std::string_view> felder;
+    std::string puffer;
+    std::vector<detail::Bereich> bereiche;
+    std::size_t anzahl = 0;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+
+    auto ist_zeilenende = [](char c) { return c == '\n' || c == '\r'; };
+    // Skips the line end at i (CR LF, CR or LF).
+    auto zeilenende_ueberspringen = [&](std::size_t& j) {
+        if (text[j] == '\r' && j + 1 < n && text[j + 1] == '\n')
+            j += 2;
+        else
+            j += 1;
+    };
+
+    while (i < n) {
+        felder.clear();
+        bereiche.clear();
+        puffer.clear();
+        if (ist_zeilenende(text[i])) {
+            // A blank line: a row without fields.
+            zeilenende_ueberspringen(i);
+        } else {
+            // One record: fields separated by the delimiter up to an unquoted line end.
+            bool ende = false;
+            while (!ende) {
+                if (i < n && text[i] == '"') {
+                    // Quoted field: collected in the buffer, since "" must become ".
+                    std::size_t start = puffer.size();
+                    ++i;
+                    while (true) {
+                        std::size_t j = i;
+                        while (j < n && text[j] != '"') ++j;
+                        puffer.append(text.data() + i, j - i);
+                        if (j >= n) {
+                            i = n;
+                            break;
+                        }
+                        if (j + 1 < n && text[j + 1] == '"') {
+                            puffer.push_back('"');
+                            i = j + 2;
+                            continue;
+                        }
+                        i = j + 1;
+                        break;
+                    }
+                    // Text after the closing quote belongs to the same field.
+                    std::size_t j = i;
+                    while (j < n && text[j] != trenn && !ist_zeilenende(text[j])) ++j;
+                    puffer.append(text.data() + i, j - i);
+                    i = j;
+                    bereiche.push_back({start, puffer.size() - start, true});
+                } else {
+                    std::size_t j = i;
+                    while (j < n && text[j] != trenn && !ist_zeilenende(text[j])) ++j;
+                    bereiche.push_back({i, j - i, false});
+                    i = j;
+                }
+                if (i >= n) {
+                    ende = true;
+                } else if (text[i] == trenn) {
+                    ++i;
+                    if (i >= n) {
+                        // A delimiter at the very end leaves one more empty field.
+                        bereiche.push_back({i, 0, false});
+                        ende = true;
+                    }
+                } else {
+                    zeilenende_ueberspringen(i);
+                    ende = true;
+                }
+            }
+        }
+        for (const auto& b : bereiche)
+            felder.push_back(b.gepuffert ? std::string_view(puffer).substr(b.von, b.laenge)
+                                         : text.substr(b.von, b.laenge));
+        ++anzahl;
+        if (!zeile(static_cast<const std::vector<std::string_view>&>(felder))) break;
+    }
+    return anzahl;
+}
+
+}  // namespace kelvaro::importer::csv

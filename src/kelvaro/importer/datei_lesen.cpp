@@ -1,0 +1,74 @@
+#include <kelvaro/importer/datei_lesen.h>
+
+#include <kelvaro/importer.h>
+#include <kelvaro/text.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace kelvaro::importer {
+
+namespace {
+
+[[noreturn]] void nicht_lesbar(const std::filesystem::path& pfad, const std::string& grund) {
+    throw ImportFehler("„" + datei_name(pfad) + "“ kann nicht gelesen werden: " + grund);
+}
+
+// The reason why opening failed, in German where the cause is a common one.
+std::string grund_fuer(const std::filesystem::path& pfad, int fehlernummer) {
+    std::error_code ec;
+    auto status = std::filesystem::status(pfad, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return "Die Datei existiert nicht.";
+    if (status.type() == std::filesystem::file_type::directory)
+        return "Das ist ein Ordner, keine Datei.";
+    switch (fehlernummer) {
+        case EACCES:
+        case EPERM:
+            return "Zugriff verweigert.";
+        case EBUSY:
+        case ETXTBSY:
+            return "Die Datei ist gesperrt.";
+        case 0:
+            return "Die Datei lässt sich nicht öffnen (gesperrt oder ohne Leserecht).";
+        default:
+            return std::generic_category().message(fehlernummer) + ".";
+    }
+}
+
+std::ifstream oeffnen(const std::filesystem::path& pfad) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(pfad, ec)) nicht_lesbar(pfad, grund_fuer(pfad, EISDIR));
+    errno = 0;
+    std::ifstream ein(pfad, std::ios::binary);
+    if (!ein) nicht_lesbar(pfad, grund_fuer(pfad, errno));
+    return ein;
+}
+
+}  // namespace
+
+std::string datei_name(const std::filesystem::path& pfad) {
+    return text::pfad_utf8(pfad.filename());
+}
+
+void datei_pruefen(const std::filesystem::path& pfad) {
+    oeffnen(pfad);
+}
+
+std::string datei_inhalt(const std::filesystem::path& pfad) {
+    std::ifstream ein = oeffnen(pfad);
+    std::string inhalt;
+    std::error_code ec;
+    auto groesse = std::filesystem::file_size(pfad, ec);
+    if (!ec) inhalt.reserve(static_cast<std::size_t>(groesse));
+    char puffer[65536];
+    while (ein.read(puffer, sizeof puffer) || ein.gcount() > 0) {
+        inhalt.append(puffer, static_cast<std::size_t>(ein.gcount()));
+        if (!ein) break;
+    }
+    if (ein.bad()) nicht_lesbar(pfad, grund_fuer(pfad, errno));
+    return inhalt;
+}
+
+}  // namespace kelvaro::importer

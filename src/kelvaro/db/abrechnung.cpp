@@ -1,7 +1,7 @@
 // Settlements, imported files, the import of a read file and the listing of positions.
 #include <kelvaro/db/intern.h>
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace kelvaro {
 
@@ -218,18 +218,34 @@ void Datenbank::datei_entfernen(std::int64_t datei_id) {
     });
 }
 
+Ableitung::Ableitung(Datenbank& db) : finde_(db.zuordner()), fest_(db.art_typen()) {}
+
+void Ableitung::anwenden(PositionZeile& p) {
+    p.haendler_id = p.abgerechnet && p.abgerechnet_hid
+                        ? *p.abgerechnet_hid
+                        : finde_(p.anbieter, feld(p.kennung),
+                                 p.name ? std::optional<std::string_view>(*p.name) : std::nullopt,
+                                 p.haendler_fest);
+    schluessel_.assign(feld(p.provisionsart));
+    schluessel_ += '\x1f';
+    schluessel_ += feld(p.dienst);
+    schluessel_ += '\x1f';
+    schluessel_ += feld(p.tarif);
+    auto it = typen_.find(schluessel_);
+    if (it == typen_.end()) it = typen_.emplace(schluessel_, typ_von(p, fest_)).first;
+    p.typ = it->second;
+}
+
 std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg) {
     return sicher([&] {
         auto& d = impl_->verbindung();
         // The file, its positions, their fingerprints and their payouts are one transaction:
-        // a file is in the settlement completely, computed, or not at all.
+        // a file is in the settlement completely and computed, or not at all.
         Schreiben t(d);
         impl_->_nicht_erledigt(aid);
-        SQLite::Statement hoechste(
-            d, "SELECT COALESCE(MAX(reihenfolge), 0) FROM position WHERE abrechnung_id = ?");
-        hoechste.bind(1, aid);
-        hoechste.executeStep();
-        std::int64_t reihenfolge = hoechste.getColumn(0).getInt64();
+        auto bisher = positionen(aid);
+        std::int64_t reihenfolge = 0;
+        for (const auto& p : bisher) reihenfolge = std::max(reihenfolge, p.reihenfolge);
 
         std::string jetzt = _now();
         SQLite::Statement datei(d,
@@ -244,29 +260,49 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         datei.exec();
         std::int64_t datei_id = d.getLastInsertRowid();
 
-        // The fingerprints come from exactly the values that are stored.
+        // The new positions as rows with dealer and type, for the card count and their payouts:
+        // they are stored with the amounts the rules give them.
+        Ableitung ableitung(*this);
+        std::vector<PositionZeile> neue(erg.positionen.size());
         std::vector<std::array<FpWert, 13>> werte;
         werte.reserve(erg.positionen.size());
-        std::vector<std::string> daten;
-        daten.reserve(erg.positionen.size());
-        for (const auto& p : erg.positionen) {
-            daten.push_back(p.datum ? iso_datum(*p.datum) : std::string());
-            FpWert datum = p.datum ? FpWert{daten.back()} : FpWert{std::monostate{}};
+        for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
+            const auto& p = erg.positionen[i];
+            auto& z = neue[i];
+            z.anbieter = p.anbieter;
+            z.kennung = p.kennung;
+            z.name = p.name;
+            z.provisionsart = p.provisionsart;
+            z.dienst = p.dienst;
+            z.tarif = p.tarif;
+            z.betrag_orig = p.betrag_cent;
+            if (p.datum) z.datum = iso_datum(*p.datum);
+            ableitung.anwenden(z);
+            FpWert datum = z.datum ? FpWert{*z.datum} : FpWert{std::monostate{}};
             werte.push_back({p.anbieter, p.zeitraum, p.provisionsart, p.kennung, datum, p.rufnummer,
                              p.imei, p.vorname, p.name, p.tarif, p.dienst, p.aktionscode,
                              p.betrag_cent});
         }
+        // The fingerprints come from exactly the values that are stored.
         auto fps = fingerabdruecke(werte);
+        KartenZahl karten;
+        karten_addieren(karten, bisher);
+        karten_addieren(karten, neue);
+        karten_abschliessen(karten);
+        Rechner rechner(*this);
 
         SQLite::Statement pos(
             d,
             "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
             "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
             "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, fp) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, ?, ?)");
-        IdMenge neue;
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
         for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
             const auto& p = erg.positionen[i];
+            const auto& z = neue[i];
+            auto k = karten.find({z.haendler_id, z.anbieter});
+            auto [betrag, prozent] =
+                rechner.rechne(z, z.haendler_id, z.typ, k == karten.end() ? 0 : k->second);
             pos.reset();
             int n = 1;
             pos.bind(n++, aid);
@@ -274,22 +310,20 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
             pos.bind(n++, ++reihenfolge);
             for (const std::string* s : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
                 pos.bindNoCopy(n++, *s);
-            if (p.datum)
-                pos.bindNoCopy(n++, daten[i]);
-            else
-                pos.bind(n++);
+            bind_opt(pos, n++, z.datum);
             for (const std::string* s : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
                                          &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
                 pos.bindNoCopy(n++, *s);
             pos.bind(n++, p.betrag_cent);
-            pos.bind(n++, p.betrag_cent);
+            pos.bind(n++, betrag);
+            bind_opt(pos, n++, prozent);
             pos.bindNoCopy(n++, roh_json(p));
             pos.bindNoCopy(n++, fps[i]);
             pos.exec();
-            neue.insert(d.getLastInsertRowid());
         }
         geaendert_setzen(d, aid, jetzt);
-        impl_->_regeln_anwenden(aid, neue, true);
+        // The new cards may move the settlement's open annual-bonus positions to another tier.
+        neu_rechnen(d, bisher, karten, rechner, IdMenge{}, true);
         t.commit();
         return static_cast<std::int64_t>(erg.positionen.size());
     });
@@ -297,28 +331,9 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
 
 std::vector<PositionZeile> Datenbank::positionen(std::int64_t aid) {
     return sicher([&] {
-        auto zuordnung = zuordner();
-        auto fest = art_typen();
+        Ableitung ableitung(*this);
         auto liste = impl_->positionen_gespeichert(aid);
-        // Most positions share a few commission types: detect each combination once.
-        std::unordered_map<std::string, std::string> typen;
-        std::string schluessel;
-        for (auto& p : liste) {
-            p.haendler_id =
-                p.abgerechnet && p.abgerechnet_hid
-                    ? *p.abgerechnet_hid
-                    : zuordnung(p.anbieter, feld(p.kennung),
-                                p.name ? std::optional<std::string_view>(*p.name) : std::nullopt,
-                                p.haendler_fest);
-            schluessel.assign(feld(p.provisionsart));
-            schluessel += '\x1f';
-            schluessel += feld(p.dienst);
-            schluessel += '\x1f';
-            schluessel += feld(p.tarif);
-            auto it = typen.find(schluessel);
-            if (it == typen.end()) it = typen.emplace(schluessel, typ_von(p, fest)).first;
-            p.typ = it->second;
-        }
+        for (auto& p : liste) ableitung.anwenden(p);
         return liste;
     });
 }

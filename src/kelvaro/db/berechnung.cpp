@@ -8,44 +8,6 @@ namespace kelvaro {
 
 namespace {
 
-// A snapshot of every dealer (active or not), every rule and the standard scale.
-class Rechner {
-  public:
-    explicit Rechner(Datenbank& db) : standard_(db.standard_staffel()) {
-        for (auto& h : db.haendler_liste()) {
-            auto regeln = db.regeln(h.id);
-            haendler_.emplace(h.id, Eintrag{std::move(h), std::move(regeln)});
-        }
-    }
-
-    // (amount, percentage or absent for a bonus amount) of a position for dealer `hid`.
-    std::pair<Cent, std::optional<double>> rechne(const PositionZeile& p, std::int64_t hid,
-                                                  const std::string& typ,
-                                                  std::int64_t karten) const {
-        auto it = hid > 0 ? haendler_.find(hid) : haendler_.end();
-        if (it == haendler_.end()) return {p.betrag_orig, 100.0};
-        const auto& [h, regeln] = it->second;
-        double prozent = h.standard_prozent;
-        if (auto r = regeln.find(p.provisionsart.value_or("")); r != regeln.end()) {
-            prozent = r->second;
-        } else if (typ == AIRTIME) {
-            prozent = h.airtime_prozent;
-        } else if (typ == JAHRESBONUS) {
-            return {bonus_betrag(h.staffel ? *h.staffel : standard_, karten, p.betrag_orig),
-                    std::nullopt};
-        }
-        return {apply_percent(p.betrag_orig, prozent), prozent};
-    }
-
-  private:
-    struct Eintrag {
-        Haendler haendler;
-        std::map<std::string, double> regeln;
-    };
-    Staffel standard_;
-    std::unordered_map<std::int64_t, Eintrag> haendler_;
-};
-
 void betrag_speichern(SQLite::Statement& s, std::int64_t pid, Cent betrag,
                       std::optional<double> prozent, std::int64_t manuell) {
     s.reset();
@@ -61,28 +23,59 @@ constexpr const char* BETRAG_SQL =
 
 }  // namespace
 
-KartenZahl Datenbank::karten_zaehlen(const std::vector<PositionZeile>& positionen) {
-    KartenZahl karten;
+Rechner::Rechner(Datenbank& db) : standard_(db.standard_staffel()) {
+    for (auto& h : db.haendler_liste()) {
+        auto regeln = db.regeln(h.id);
+        haendler_.emplace(h.id, Eintrag{std::move(h), std::move(regeln)});
+    }
+}
+
+std::pair<Cent, std::optional<double>> Rechner::rechne(const PositionZeile& p, std::int64_t hid,
+                                                       const std::string& typ,
+                                                       std::int64_t karten) const {
+    auto it = hid > 0 ? haendler_.find(hid) : haendler_.end();
+    if (it == haendler_.end()) return {p.betrag_orig, 100.0};
+    const auto& [h, regeln] = it->second;
+    double prozent = h.standard_prozent;
+    if (auto r = regeln.find(p.provisionsart.value_or("")); r != regeln.end()) {
+        prozent = r->second;
+    } else if (typ == AIRTIME) {
+        prozent = h.airtime_prozent;
+    } else if (typ == JAHRESBONUS) {
+        return {bonus_betrag(h.staffel ? *h.staffel : standard_, karten, p.betrag_orig),
+                std::nullopt};
+    }
+    return {apply_percent(p.betrag_orig, prozent), prozent};
+}
+
+void karten_addieren(KartenZahl& karten, const std::vector<PositionZeile>& positionen) {
     for (const auto& p : positionen) {
         if (p.typ != JAHRESBONUS || p.betrag_orig == 0) continue;
         karten[{p.haendler_id, p.anbieter}] += p.betrag_orig > 0 ? 1 : -1;
     }
+}
+
+void karten_abschliessen(KartenZahl& karten) {
     for (auto& [schluessel, anzahl] : karten)
         if (anzahl < 0) anzahl = 0;
+}
+
+KartenZahl Datenbank::karten_zaehlen(const std::vector<PositionZeile>& positionen) {
+    KartenZahl karten;
+    karten_addieren(karten, positionen);
+    karten_abschliessen(karten);
     return karten;
 }
 
-std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::optional<IdMenge>& pids,
-                                               bool auch_manuelle) {
-    if (ist_erledigt(aid)) return 0;
-    auto liste = owner.positionen(aid);
-    auto karten = karten_zaehlen(liste);
-    Rechner rechner(owner);
-    SQLite::Statement s(verbindung(), BETRAG_SQL);
+std::int64_t neu_rechnen(SQLite::Database& d, const std::vector<PositionZeile>& liste,
+                         const KartenZahl& karten, const Rechner& rechner,
+                         const std::optional<IdMenge>& pids, bool auch_manuelle) {
+    SQLite::Statement s(d, BETRAG_SQL);
     std::int64_t geaendert = 0;
     for (const auto& p : liste) {
         if (p.abgerechnet) continue;
         bool gewaehlt = !pids || pids->count(p.id);
+        // Annual-bonus positions always: their tier depends on the count of all cards.
         if (!gewaehlt && p.typ != JAHRESBONUS) continue;
         if (p.manuell == 1 && !(auch_manuelle && gewaehlt)) continue;
         auto k = karten.find({p.haendler_id, p.anbieter});
@@ -94,6 +87,14 @@ std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::opti
         }
     }
     return geaendert;
+}
+
+std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::optional<IdMenge>& pids,
+                                               bool auch_manuelle) {
+    if (ist_erledigt(aid)) return 0;
+    auto liste = owner.positionen(aid);
+    return neu_rechnen(verbindung(), liste, karten_zaehlen(liste), Rechner(owner), pids,
+                       auch_manuelle);
 }
 
 Ids Datenbank::Impl::_offene(const Ids& pids) {

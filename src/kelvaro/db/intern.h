@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvaro {
@@ -53,6 +54,50 @@ struct Datenbank::Impl {
     // The ids of all positions of a settlement.
     Ids alle_positionen(std::int64_t aid);
 };
+
+// Derives the dealer and the commission type of position rows from one snapshot of the
+// identifiers and fixed types.
+class Ableitung {
+  public:
+    explicit Ableitung(Datenbank& db);
+    void anwenden(PositionZeile& p);
+
+  private:
+    Zuordner finde_;
+    FesteTypen fest_;
+    std::unordered_map<std::string, std::string> typen_;  // detected once per combination
+    std::string schluessel_;
+};
+
+// A snapshot of every dealer (active or not), every rule and the standard scale: computes the
+// payout of a position.
+class Rechner {
+  public:
+    explicit Rechner(Datenbank& db);
+    // (amount, percentage or absent for a bonus amount) for dealer `hid`.
+    std::pair<Cent, std::optional<double>> rechne(const PositionZeile& p, std::int64_t hid,
+                                                  const std::string& typ,
+                                                  std::int64_t karten) const;
+
+  private:
+    struct Eintrag {
+        Haendler haendler;
+        std::map<std::string, double> regeln;
+    };
+    Staffel standard_;
+    std::unordered_map<std::int64_t, Eintrag> haendler_;
+};
+
+// Adds the bonus cards of the rows to the counts (without the floor at 0).
+void karten_addieren(KartenZahl& karten, const std::vector<PositionZeile>& positionen);
+// Counts below 0 become 0.
+void karten_abschliessen(KartenZahl& karten);
+
+// Recomputes the open positions of `liste` (rows with derived fields) and stores the changed
+// ones: the positions of `pids` (all when absent) and every annual-bonus position.
+std::int64_t neu_rechnen(SQLite::Database& d, const std::vector<PositionZeile>& liste,
+                         const KartenZahl& karten, const Rechner& rechner,
+                         const std::optional<IdMenge>& pids, bool auch_manuelle);
 
 // A write transaction that takes the write lock at once (BEGIN IMMEDIATE). Inside an already open
 // transaction it joins that one, so operations can be composed. Rolls back unless committed.

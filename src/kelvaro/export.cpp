@@ -39,7 +39,8 @@ std::string_view feld(const std::optional<std::string>& s) {
     return s ? std::string_view(*s) : std::string_view();
 }
 
-// An activation date as ISO text YYYY-MM-DD that names a calendar day.
+// An activation date as ISO text YYYY-MM-DD that names a calendar day a workbook can hold
+// (from 1900 on).
 std::optional<Datum> iso_datum_lesen(std::string_view s) {
     auto ziffern = [&](std::size_t von, std::size_t n) {
         int wert = 0;
@@ -51,7 +52,7 @@ std::optional<Datum> iso_datum_lesen(std::string_view s) {
     };
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
     int j = ziffern(0, 4), m = ziffern(5, 2), t = ziffern(8, 2);
-    if (j < 0 || m < 0 || t < 0) return std::nullopt;
+    if (j < 1900 || m < 0 || t < 0) return std::nullopt;
     Datum d{year{j}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(t)}};
     if (!d.ok()) return std::nullopt;
     return d;
@@ -235,6 +236,8 @@ class Mappe {
             nicht_schreibbar(ziel_, "der Text in Zeile " + std::to_string(r + 1) + ", Spalte " +
                                         std::string(1, static_cast<char>('A' + s)) +
                                         " ist länger als die 32.767 Zeichen einer Zelle.");
+        if (fehler == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+            nicht_schreibbar(ziel_, "die Tabelle hätte mehr Zeilen, als Excel fasst (1.048.576).");
         nicht_schreibbar(
             ziel_, std::string("Fehler beim Aufbau der Tabelle (") + lxw_strerror(fehler) + ").");
     }
@@ -255,7 +258,7 @@ void ordner_anlegen(const fs::path& ziel) {
     if (ordner.empty()) return;
     std::error_code ec;
     fs::create_directories(ordner, ec);
-    if (ec || !fs::is_directory(ordner))
+    if (ec || !fs::is_directory(ordner, ec))
         nicht_schreibbar(ziel,
                          "der Ordner „" + text::pfad_utf8(ordner) + "“ lässt sich nicht anlegen.");
 }

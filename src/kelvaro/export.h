@@ -101,7 +101,8 @@ std::string dateiname(std::string_view text);
 ExportZeile airtime_zeile(const std::vector<PositionZeile>& airtime);
 
 // Writes one statement workbook to `ziel`, creating missing folders and replacing an existing
-// file; returns `ziel`. Throws ExportFehler when the file cannot be written.
+// file; returns `ziel`. Throws ExportFehler when the file cannot be written, UngueltigerWert when
+// the total exceeds 64-bit cents.
 std::filesystem::path schreibe_xlsx(const std::filesystem::path& ziel,
                                     const std::vector<PositionZeile>& positionen,
                                     const XlsxOptionen& optionen = {});

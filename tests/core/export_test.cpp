@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -220,8 +221,11 @@ TEST(ExportWerte, SpalteA) {
     vf.datum = std::nullopt;
     vf.zeitraum = std::nullopt;
     EXPECT_EQ(spalte_a(vf), Zelle());
-    vf.datum = "14.09.2026";  // no ISO date: kept as text rather than lost
-    EXPECT_EQ(spalte_a(vf), Zelle(std::string("14.09.2026")));
+    // No ISO date, or none a workbook can hold: kept as text rather than lost.
+    for (std::string datum : {"14.09.2026", "2026-02-30", "1899-12-31", "2026-9-14"}) {
+        vf.datum = datum;
+        EXPECT_EQ(spalte_a(vf), Zelle(datum));
+    }
 
     PositionZeile fn = freenet(1, "2026.10.01-2026.10.07", "Aktivierung", 100);
     fn.datum = "2026-10-02";
@@ -311,6 +315,10 @@ TEST(ExportAirtimeZeile, ZeitraumNurWennEindeutigUndSumme) {
         EXPECT_TRUE(z.anbieter.empty());
         EXPECT_FALSE(z.kennung || z.datum || z.rufnummer || z.imei || z.name || z.dienst);
     }
+    std::vector<PositionZeile> zu_viel{freenet(1, "", "AT", INT64_MAX, "airtime"),
+                                       freenet(2, "", "AT", 1, "airtime")};
+    EXPECT_THROW_MSG(airtime_zeile(zu_viel), UngueltigerWert,
+                     "Ungültiger Betrag: die Summe ist zu groß");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,6 +517,16 @@ TEST_F(ExportXlsx, NichtSchreibbar) {
                      "Die Datei „" + darunter.string() +
                          "“ kann nicht geschrieben werden: der Ordner „" +
                          darunter.parent_path().string() + "“ lässt sich nicht anlegen.");
+
+    // A text longer than a cell holds: refused, and no file is left behind.
+    std::vector<PositionZeile> lang = positionen();
+    lang[1].tarif = std::string(32768, 'x');
+    fs::path datei = ordner.pfad() / "lang.xlsx";
+    EXPECT_THROW_MSG(schreibe_xlsx(datei, lang), ExportFehler,
+                     "Die Datei „" + datei.string() +
+                         "“ kann nicht geschrieben werden: der Text in Zeile 2, Spalte J ist "
+                         "länger als die 32.767 Zeichen einer Zelle.");
+    EXPECT_FALSE(fs::exists(datei));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -137,6 +137,7 @@ class Mappe {
         euro_ = format({.zahlenformat = EURO_FORMAT});
         euro_fett_ = format({.fett = true, .zahlenformat = EURO_FORMAT});
     }
+
     void kopfzeile() {
         for (lxw_col_t s = 0; s < SPALTEN.size(); ++s) text(0, s, SPALTEN[s].kopf, fett_);
         worksheet_freeze_panes(blatt_, 1, 0);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 
 namespace kelvaro {
 
@@ -121,18 +121,40 @@ std::string fp_text(const FpWert& w) {
     return {};
 }
 
-std::string sha1_hex(std::string_view daten) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int laenge = 0;
-    EVP_Digest(daten.data(), daten.size(), digest, &laenge, EVP_sha1(), nullptr);
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < laenge; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 15];
+// SHA-1 of many short texts: the digest is looked up once and its context reused.
+class Sha1 {
+  public:
+    Sha1() : md_(EVP_MD_fetch(nullptr, "SHA1", nullptr)), ctx_(EVP_MD_CTX_new()) {
+        if (!md_ || !ctx_) throw DatenbankFehler("SHA-1 steht nicht zur Verfügung.");
     }
-    return out;
-}
+    ~Sha1() {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+    Sha1(const Sha1&) = delete;
+    Sha1& operator=(const Sha1&) = delete;
+
+    // The first `stellen` lower-case hex digits of the digest.
+    std::string hex(std::string_view daten, std::size_t stellen) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int laenge = 0;
+        if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 ||
+            EVP_DigestUpdate(ctx_, daten.data(), daten.size()) != 1 ||
+            EVP_DigestFinal_ex(ctx_, digest, &laenge) != 1)
+            throw DatenbankFehler("SHA-1 steht nicht zur Verfügung.");
+        static constexpr char HEX[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned int i = 0; i < laenge && out.size() < stellen; ++i) {
+            out += HEX[digest[i] >> 4];
+            out += HEX[digest[i] & 15];
+        }
+        return out.substr(0, stellen);
+    }
+
+  private:
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
 
 bool gleiche_datei(const fs::path& a, const fs::path& b) {
     std::error_code ec;
@@ -172,15 +194,16 @@ std::string fp_spalten_sql() {
 std::vector<std::string> fingerabdruecke(const std::vector<std::array<FpWert, 13>>& zeilen) {
     std::vector<std::string> out;
     out.reserve(zeilen.size());
-    std::map<std::string, std::int64_t> gesehen;
+    std::unordered_map<std::string, std::int64_t> gesehen;
     std::string verbunden;
+    Sha1 sha1;
     for (const auto& zeile : zeilen) {
         verbunden.clear();
         for (std::size_t i = 0; i < zeile.size(); ++i) {
             if (i > 0) verbunden += '\x1f';
             verbunden += fp_text(zeile[i]);
         }
-        std::string kopf = sha1_hex(verbunden).substr(0, 24);
+        std::string kopf = sha1.hex(verbunden, 24);
         auto n = ++gesehen[kopf];
         out.push_back(kopf + "#" + std::to_string(n));
     }

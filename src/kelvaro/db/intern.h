@@ -22,6 +22,8 @@ inline constexpr const char* MELDUNG_ERLEDIGT = "Diese Abrechnung ist als erledi
 inline constexpr const char* MELDUNG_ABGERECHNET = "Die Position ist bereits abgerechnet.";
 
 struct Datenbank::Impl {
+    explicit Impl(Datenbank& o) : owner(o) {}
+
     Datenbank& owner;
     std::filesystem::path pfad;
     std::optional<SQLite::Database> db;

@@ -64,7 +64,9 @@ std::int32_t dekodiere(std::string_view s, std::size_t i, std::size_t& len) {
     return cp;
 }
 
-std::string strip(std::string_view s) { return std::string(strip_view(s)); }
+std::string strip(std::string_view s) {
+    return std::string(strip_view(s));
+}
 
 std::string_view strip_view(std::string_view s) {
     if (s.empty() || (ascii_kein_leerraum(s.front()) && ascii_kein_leerraum(s.back()))) return s;
@@ -202,6 +204,25 @@ std::string pfad_utf8(const std::filesystem::path& p) {
 
 std::filesystem::path utf8_pfad(std::string_view s) {
     return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+std::optional<std::int64_t> ziffern_lesen(std::string_view s, std::size_t& i, std::size_t min,
+                                          std::size_t max) {
+    std::size_t start = i;
+    std::int64_t wert = 0;
+    while (i < s.size() && i - start < max && s[i] >= '0' && s[i] <= '9')
+        wert = wert * 10 + (s[i++] - '0');
+    if (i - start < min) {
+        i = start;
+        return std::nullopt;
+    }
+    return wert;
+}
+
+bool zeichen_lesen(std::string_view s, std::size_t& i, char c) {
+    if (i >= s.size() || s[i] != c) return false;
+    ++i;
+    return true;
 }
 
 bool nur_ziffern(std::string_view s) {

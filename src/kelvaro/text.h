@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ std::string real_text(double v);
 // A path as UTF-8 text (for messages and the settings file), and back.
 std::string pfad_utf8(const std::filesystem::path& p);
 std::filesystem::path utf8_pfad(std::string_view s);
+
+// Reads `min` to `max` ASCII digits at s[i] and advances i past them; empty (i unchanged) when
+// fewer than `min` digits stand there.
+std::optional<std::int64_t> ziffern_lesen(std::string_view s, std::size_t& i, std::size_t min,
+                                          std::size_t max);
+// Advances i past the character c if it stands at s[i].
+bool zeichen_lesen(std::string_view s, std::size_t& i, char c);
 
 // True if s consists of ASCII digits only and is not empty.
 bool nur_ziffern(std::string_view s);

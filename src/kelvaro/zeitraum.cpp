@@ -18,13 +18,6 @@ int zahl(std::string_view ziffern) {
     return wert;
 }
 
-std::optional<Datum> kalendertag(int jahr, int monat, int tag) {
-    if (monat < 1 || monat > 12 || tag < 1 || tag > 31) return std::nullopt;
-    Datum d{year{jahr}, month{static_cast<unsigned>(monat)}, day{static_cast<unsigned>(tag)}};
-    if (!d.ok()) return std::nullopt;
-    return d;
-}
-
 // Splits s at sep into parts of ASCII digits whose lengths lie in the given ranges; empty when
 // the shape does not match.
 std::optional<std::vector<std::string_view>> teile(
@@ -50,13 +43,7 @@ std::string tt_mm_jjjj(const Datum& d) {
 }
 
 Datum heute_lokal() {
-    std::time_t jetzt = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &jetzt);
-#else
-    localtime_r(&jetzt, &tm);
-#endif
+    std::tm tm = lokalzeit_jetzt();
     return Datum{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
                  day{static_cast<unsigned>(tm.tm_mday)}};
 }
@@ -140,6 +127,17 @@ std::optional<Datum> datum_lesen(std::optional<std::string_view> eingabe) {
         throw UngueltigerWert("Kein gültiges Datum: " + gezeigt +
                               " (diesen Tag gibt es im Kalender nicht)");
     return d;
+}
+
+std::tm lokalzeit_jetzt() {
+    std::time_t jetzt = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &jetzt);
+#else
+    localtime_r(&jetzt, &tm);
+#endif
+    return tm;
 }
 
 std::pair<Datum, Datum> vormonat(std::optional<Datum> heute) {

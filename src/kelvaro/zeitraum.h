@@ -6,6 +6,7 @@
 #include <kelvaro/zelle.h>
 
 #include <array>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ struct Zeitraum {
 // Throws UngueltigerWert "Kein gültiges Datum: '…' (bitte TT.MM.JJJJ)" for anything else, and
 // for a text of the right shape that names no calendar day.
 std::optional<Datum> datum_lesen(std::optional<std::string_view> text);
+
+// The current local time.
+std::tm lokalzeit_jetzt();
 
 // First and last day of the month before today's (default: the current local date).
 std::pair<Datum, Datum> vormonat(std::optional<Datum> heute = std::nullopt);

@@ -26,6 +26,16 @@ std::string uhrzeit_text(std::chrono::microseconds t) {
 
 }  // namespace
 
+std::optional<Datum> kalendertag(std::int64_t jahr, std::int64_t monat, std::int64_t tag) {
+    if (jahr < -32767 || jahr > 32767 || monat < 1 || monat > 12 || tag < 1 || tag > 31)
+        return std::nullopt;
+    Datum d{std::chrono::year{static_cast<int>(jahr)},
+            std::chrono::month{static_cast<unsigned>(monat)},
+            std::chrono::day{static_cast<unsigned>(tag)}};
+    if (!d.ok()) return std::nullopt;
+    return d;
+}
+
 std::string iso_datum(const Datum& d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),

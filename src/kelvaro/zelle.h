@@ -4,6 +4,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -27,6 +28,9 @@ using Zelle = std::variant<std::monostate, std::string, std::int64_t, double, bo
 // of a real (1.5, 1e+20), ISO dates "2026-10-01", "2026-10-01 12:30:00", "12:30:00"
 // (fractions of a second as ".ffffff" only when present).
 std::string zelle_text(const Zelle& z);
+
+// The date of year, month and day; empty when they name no calendar day.
+std::optional<Datum> kalendertag(std::int64_t jahr, std::int64_t monat, std::int64_t tag);
 
 // ISO form YYYY-MM-DD of a date.
 std::string iso_datum(const Datum& d);

@@ -1,6 +1,7 @@
 // Opening the file, the schema and its migration, fingerprints, backup and restore.
 #include <kelvaro/db/intern.h>
 #include <kelvaro/text.h>
+#include <kelvaro/zeitraum.h>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -224,13 +225,7 @@ std::vector<std::string> fingerabdruecke(const std::vector<PositionZeile>& zeile
 }
 
 std::string _now() {
-    std::time_t jetzt = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &jetzt);
-#else
-    localtime_r(&jetzt, &tm);
-#endif
+    std::tm tm = lokalzeit_jetzt();
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;

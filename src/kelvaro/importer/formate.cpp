@@ -23,66 +23,42 @@ bool ist_leer(const Zelle& v) {
 
 // --- dates -----------------------------------------------------------------------------------
 
-// Reads `anzahl_min`..`anzahl_max` ASCII digits at s[i]; advances i.
-std::optional<int> ziffern(std::string_view s, std::size_t& i, std::size_t min, std::size_t max) {
-    std::size_t start = i;
-    int wert = 0;
-    while (i < s.size() && i - start < max && s[i] >= '0' && s[i] <= '9')
-        wert = wert * 10 + (s[i++] - '0');
-    if (i - start < min) return std::nullopt;
-    return wert;
-}
-
-bool zeichen(std::string_view s, std::size_t& i, char c) {
-    if (i < s.size() && s[i] == c) {
-        ++i;
-        return true;
-    }
-    return false;
-}
-
-std::optional<Datum> tag(int j, int m, int t) {
-    if (m < 1 || m > 12 || t < 1 || t > 31) return std::nullopt;
-    Datum d{year{j}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(t)}};
-    return d.ok() ? std::optional<Datum>(d) : std::nullopt;
-}
-
 // Day sep month sep year, with the year of `jahr_stellen` digits.
 std::optional<Datum> tag_monat_jahr(std::string_view s, char sep, std::size_t jahr_stellen) {
     std::size_t i = 0;
-    auto t = ziffern(s, i, 1, 2);
-    if (!t || !zeichen(s, i, sep)) return std::nullopt;
-    auto m = ziffern(s, i, 1, 2);
-    if (!m || !zeichen(s, i, sep)) return std::nullopt;
-    auto j = ziffern(s, i, jahr_stellen, jahr_stellen);
+    auto t = text::ziffern_lesen(s, i, 1, 2);
+    if (!t || !text::zeichen_lesen(s, i, sep)) return std::nullopt;
+    auto m = text::ziffern_lesen(s, i, 1, 2);
+    if (!m || !text::zeichen_lesen(s, i, sep)) return std::nullopt;
+    auto j = text::ziffern_lesen(s, i, jahr_stellen, jahr_stellen);
     if (!j || i != s.size()) return std::nullopt;
-    int jahr = *j;
+    auto jahr = *j;
     if (jahr_stellen == 2) jahr += jahr <= 68 ? 2000 : 1900;
-    return tag(jahr, *m, *t);
+    return kalendertag(jahr, *m, *t);
 }
 
 // Year sep month sep day, optionally followed by white space and hour:minute:second.
 std::optional<Datum> jahr_monat_tag(std::string_view s, char sep, bool mit_zeit) {
     std::size_t i = 0;
-    auto j = ziffern(s, i, 4, 4);
-    if (!j || !zeichen(s, i, sep)) return std::nullopt;
-    auto m = ziffern(s, i, 1, 2);
-    if (!m || !zeichen(s, i, sep)) return std::nullopt;
-    auto t = ziffern(s, i, 1, 2);
+    auto j = text::ziffern_lesen(s, i, 4, 4);
+    if (!j || !text::zeichen_lesen(s, i, sep)) return std::nullopt;
+    auto m = text::ziffern_lesen(s, i, 1, 2);
+    if (!m || !text::zeichen_lesen(s, i, sep)) return std::nullopt;
+    auto t = text::ziffern_lesen(s, i, 1, 2);
     if (!t) return std::nullopt;
     if (mit_zeit) {
         std::size_t leer = i;
         while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
         if (i == leer) return std::nullopt;
-        auto h = ziffern(s, i, 1, 2);
-        if (!h || *h > 23 || !zeichen(s, i, ':')) return std::nullopt;
-        auto mi = ziffern(s, i, 1, 2);
-        if (!mi || *mi > 59 || !zeichen(s, i, ':')) return std::nullopt;
-        auto se = ziffern(s, i, 1, 2);
+        auto h = text::ziffern_lesen(s, i, 1, 2);
+        if (!h || *h > 23 || !text::zeichen_lesen(s, i, ':')) return std::nullopt;
+        auto mi = text::ziffern_lesen(s, i, 1, 2);
+        if (!mi || *mi > 59 || !text::zeichen_lesen(s, i, ':')) return std::nullopt;
+        auto se = text::ziffern_lesen(s, i, 1, 2);
         if (!se || *se > 61) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    return tag(*j, *m, *t);
+    return kalendertag(*j, *m, *t);
 }
 
 // --- raw row as JSON -------------------------------------------------------------------------
@@ -104,13 +80,27 @@ void json_text(std::string& out, std::string_view s) {
         out.append(s.data() + lauf, i - lauf);
         lauf = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default: {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
@@ -252,31 +242,69 @@ bool Format::passt(const std::vector<std::string>& header_norm) const {
 namespace {
 
 enum FreenetSpalte : std::size_t {
-    F_ZEITRAUM, F_VERGUETUNGSART, F_UNTERHAENDLER, F_HAENDLERNUMMER, F_AKTIV, F_RUFNUMMER,
-    F_IMEI_SN, F_GERAETENAME, F_KUNDENVORNAME, F_KUNDENAME, F_TARIF, F_BETRAG, F_NETZ, F_DIENST,
-    F_AKTIONSCODE, F_COUPONCODE,
+    F_ZEITRAUM,
+    F_VERGUETUNGSART,
+    F_UNTERHAENDLER,
+    F_HAENDLERNUMMER,
+    F_AKTIV,
+    F_RUFNUMMER,
+    F_IMEI_SN,
+    F_GERAETENAME,
+    F_KUNDENVORNAME,
+    F_KUNDENAME,
+    F_TARIF,
+    F_BETRAG,
+    F_NETZ,
+    F_DIENST,
+    F_AKTIONSCODE,
+    F_COUPONCODE,
 };
 constexpr std::string_view FREENET_SPALTEN[] = {
     "zeitraum", "verguetungsart", "unterhaendler", "haendlernummer", "aktiv", "rufnummer",
-    "imeisn", "geraetename", "kundenvorname", "kundename", "tarif", "betrag", "netz", "dienst",
-    "aktionscode", "couponcode",
+    "imeisn",   "geraetename",    "kundenvorname", "kundename",      "tarif", "betrag",
+    "netz",     "dienst",         "aktionscode",   "couponcode",
 };
 
 enum VodafoneSpalte : std::size_t {
-    V_ABRECHNUNGSLAUF, V_ARTIKELBEZEICHNUNG, V_VONR, V_ANSCHALTDATUM, V_RUFNUMMER, V_IMEI,
-    V_KARTENNUMMER, V_KUNDE, V_TARIF, V_PRAEMIE, V_TARIFKEY02, V_TEXT,
+    V_ABRECHNUNGSLAUF,
+    V_ARTIKELBEZEICHNUNG,
+    V_VONR,
+    V_ANSCHALTDATUM,
+    V_RUFNUMMER,
+    V_IMEI,
+    V_KARTENNUMMER,
+    V_KUNDE,
+    V_TARIF,
+    V_PRAEMIE,
+    V_TARIFKEY02,
+    V_TEXT,
 };
 constexpr std::string_view VODAFONE_SPALTEN[] = {
-    "abrechnungslauf", "artikelbezeichnung", "vonr", "anschaltdatum", "rufnummer", "imei",
-    "kartennummer", "kunde", "tarif", "praemieineur", "tarifkey02", "text",
+    "abrechnungslauf",
+    "artikelbezeichnung",
+    "vonr",
+    "anschaltdatum",
+    "rufnummer",
+    "imei",
+    "kartennummer",
+    "kunde",
+    "tarif",
+    "praemieineur",
+    "tarifkey02",
+    "text",
 };
 
 }  // namespace
 
-std::span<const std::string_view> FreenetFormat::spalten() const { return FREENET_SPALTEN; }
-std::span<const std::string_view> VodafoneFormat::spalten() const { return VODAFONE_SPALTEN; }
+std::span<const std::string_view> FreenetFormat::spalten() const {
+    return FREENET_SPALTEN;
+}
+std::span<const std::string_view> VodafoneFormat::spalten() const {
+    return VODAFONE_SPALTEN;
+}
 
-std::optional<Position> FreenetFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+std::optional<Position> FreenetFormat::zeile(const Datensatz& row,
+                                             const std::string& quelle) const {
     std::string art = row.text({F_VERGUETUNGSART});
     if (art.empty() && row.text({F_BETRAG}).empty()) return std::nullopt;
     Position p;
@@ -299,12 +327,13 @@ std::optional<Position> FreenetFormat::zeile(const Datensatz& row, const std::st
     return p;
 }
 
-std::optional<Position> VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle) const {
+std::optional<Position> VodafoneFormat::zeile(const Datensatz& row,
+                                              const std::string& quelle) const {
     std::string artikel = row.text({V_ARTIKELBEZEICHNUNG});
     const Zelle& praemie = row.zelle(V_PRAEMIE);
-    bool praemie_leer = std::holds_alternative<std::monostate>(praemie) ||
-                        (std::holds_alternative<std::string>(praemie) &&
-                         std::get<std::string>(praemie).empty());
+    bool praemie_leer =
+        std::holds_alternative<std::monostate>(praemie) ||
+        (std::holds_alternative<std::string>(praemie) && std::get<std::string>(praemie).empty());
     if (artikel.empty() && praemie_leer) return std::nullopt;
     Position p;
     p.anbieter = VODAFONE;
@@ -372,7 +401,8 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
     format_ = format;
     for (auto name : format->spalten()) {
         auto it = std::find(norm.begin(), norm.end(), name);
-        spalten_.push_back(it == norm.end() ? SIZE_MAX : static_cast<std::size_t>(it - norm.begin()));
+        spalten_.push_back(it == norm.end() ? SIZE_MAX
+                                            : static_cast<std::size_t>(it - norm.begin()));
     }
 
     for (std::size_t i = 0; i < kopf.size(); ++i) {

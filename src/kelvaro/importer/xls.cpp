@@ -20,32 +20,14 @@ namespace {
 
 using namespace std::chrono;
 
-// Reads an unsigned decimal number of 1 to `max_ziffern` digits at s[i].
-std::optional<std::int64_t> zahl(std::string_view s, std::size_t& i, std::size_t max_ziffern) {
-    std::size_t anfang = i;
-    while (i < s.size() && i - anfang < max_ziffern && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i == anfang) return std::nullopt;
-    std::int64_t wert = 0;
-    std::from_chars(s.data() + anfang, s.data() + i, wert);
-    return wert;
-}
-
-bool zeichen(std::string_view s, std::size_t& i, char c) {
-    if (i < s.size() && s[i] == c) {
-        ++i;
-        return true;
-    }
-    return false;
-}
-
 // Seconds since midnight of "HH:MM:SS" at s[i]; FreeXL rounds to whole seconds and may write
 // 24:00:00 for a time just before midnight.
 std::optional<std::int64_t> sekunden(std::string_view s, std::size_t& i) {
-    auto h = zahl(s, i, 2);
-    if (!h || !zeichen(s, i, ':')) return std::nullopt;
-    auto m = zahl(s, i, 2);
-    if (!m || !zeichen(s, i, ':')) return std::nullopt;
-    auto sek = zahl(s, i, 2);
+    auto h = text::ziffern_lesen(s, i, 1, 2);
+    if (!h || !text::zeichen_lesen(s, i, ':')) return std::nullopt;
+    auto m = text::ziffern_lesen(s, i, 1, 2);
+    if (!m || !text::zeichen_lesen(s, i, ':')) return std::nullopt;
+    auto sek = text::ziffern_lesen(s, i, 1, 2);
     if (!sek || *h > 24 || *m > 59 || *sek > 59) return std::nullopt;
     return *h * 3600 + *m * 60 + *sek;
 }
@@ -99,15 +81,15 @@ Zelle datum_zelle(std::string_view text, DatumsArt art, bool system_1904) {
             system_1904 ? sys_days{1904y / January / 1} : sys_days{1899y / December / 31};
         return als_datum_zeit(tag_null, *sek);
     }
-    auto y = zahl(text, i, 9);
-    if (!y || !zeichen(text, i, '-')) return als_text();
-    auto m = zahl(text, i, 2);
-    if (!m || !zeichen(text, i, '-')) return als_text();
-    auto d = zahl(text, i, 2);
+    auto y = text::ziffern_lesen(text, i, 1, 9);
+    if (!y || !text::zeichen_lesen(text, i, '-')) return als_text();
+    auto m = text::ziffern_lesen(text, i, 1, 2);
+    if (!m || !text::zeichen_lesen(text, i, '-')) return als_text();
+    auto d = text::ziffern_lesen(text, i, 1, 2);
     if (!d) return als_text();
     std::int64_t sek = 0;
     if (i < text.size()) {
-        if (!zeichen(text, i, ' ')) return als_text();
+        if (!text::zeichen_lesen(text, i, ' ')) return als_text();
         auto s = sekunden(text, i);
         if (!s) return als_text();
         sek = *s;

@@ -23,14 +23,8 @@ class Verwerfen : public importer::ZeilenEmpfaenger {
 
 using Leser = void (*)(const std::filesystem::path&, importer::ZeilenEmpfaenger&);
 
-inline int datei_lesen(const std::uint8_t* daten, std::size_t groesse, const char* endung,
-                       Leser lies) {
-    const std::filesystem::path pfad = std::filesystem::temp_directory_path() /
-                                       ("kelvaro-fuzz-" + std::to_string(getpid()) + endung);
-    {
-        std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
-        aus.write(reinterpret_cast<const char*>(daten), static_cast<std::streamsize>(groesse));
-    }
+// Reads the file; a clean error is an acceptable outcome.
+inline int lesen(const std::filesystem::path& pfad, Leser lies) {
     Verwerfen empfaenger;
     try {
         lies(pfad, empfaenger);
@@ -38,6 +32,22 @@ inline int datei_lesen(const std::uint8_t* daten, std::size_t groesse, const cha
     } catch (const std::exception&) {
     }
     return 0;
+}
+
+// The temporary file this process fuzzes through.
+inline std::filesystem::path fuzz_pfad(const char* endung) {
+    return std::filesystem::temp_directory_path() /
+           ("kelvaro-fuzz-" + std::to_string(getpid()) + endung);
+}
+
+inline int datei_lesen(const std::uint8_t* daten, std::size_t groesse, const char* endung,
+                       Leser lies) {
+    const std::filesystem::path pfad = fuzz_pfad(endung);
+    {
+        std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
+        aus.write(reinterpret_cast<const char*>(daten), static_cast<std::streamsize>(groesse));
+    }
+    return lesen(pfad, lies);
 }
 
 }  // namespace kelvaro::fuzz

@@ -9,27 +9,13 @@
 //   <workbook>...</workbook>
 //   --- xl/worksheets/sheet1.xml
 //   ...
-#include <kelvaro/importer.h>
-#include <kelvaro/importer/blatt.h>
+#include "fuzz_datei.h"
 
 #include <zip.h>
 
-#include <unistd.h>
-#include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <string_view>
 
 namespace {
-
-class Verwerfen : public kelvaro::importer::ZeilenEmpfaenger {
-  public:
-    void blatt(const std::string&) override {}
-    bool zeile(std::uint64_t, kelvaro::importer::Zeile&) override { return true; }
-};
 
 // Packs the "--- name" sections of `text` into a stored zip archive at `pfad`.
 bool packen(const std::filesystem::path& pfad, std::string_view text) {
@@ -65,21 +51,10 @@ bool packen(const std::filesystem::path& pfad, std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
-    static const std::filesystem::path pfad =
-        std::filesystem::temp_directory_path() /
-        ("kelvaro-fuzz-" + std::to_string(getpid()) + ".xlsx");
     std::string_view text(reinterpret_cast<const char*>(daten), groesse);
-    if (text.substr(0, 2) == "PK") {
-        std::ofstream aus(pfad, std::ios::binary | std::ios::trunc);
-        aus.write(text.data(), static_cast<std::streamsize>(text.size()));
-    } else if (!packen(pfad, text)) {
-        return 0;
-    }
-    Verwerfen empfaenger;
-    try {
-        kelvaro::importer::lies_xlsx(pfad, empfaenger);
-    } catch (const kelvaro::ImportFehler&) {
-    } catch (const std::exception&) {
-    }
-    return 0;
+    if (text.substr(0, 2) == "PK")
+        return kelvaro::fuzz::datei_lesen(daten, groesse, ".xlsx", kelvaro::importer::lies_xlsx);
+    static const std::filesystem::path pfad = kelvaro::fuzz::fuzz_pfad(".xlsx");
+    if (!packen(pfad, text)) return 0;
+    return kelvaro::fuzz::lesen(pfad, kelvaro::importer::lies_xlsx);
 }

@@ -164,6 +164,18 @@ std::string quotiert(std::string_view s) {
 }
 
 std::string real_text(double v) {
+    // Most reals in statements are amounts: the shortest plain form is already the usual one
+    // there, but for the ".0" of a whole number.
+    if (double betrag = v < 0 ? -v : v; betrag >= 1e-4 && betrag < 1e15) {
+        char buf[32];
+        auto [ende, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        std::string_view kurz(buf, static_cast<std::size_t>(ende - buf));
+        if (kurz.find('e') == std::string_view::npos) {
+            std::string out(kurz);
+            if (kurz.find('.') == std::string_view::npos) out += ".0";
+            return out;
+        }
+    }
     if (v != v) return "nan";
     if (v == std::numeric_limits<double>::infinity()) return "inf";
     if (v == -std::numeric_limits<double>::infinity()) return "-inf";

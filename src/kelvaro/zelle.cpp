@@ -7,21 +7,33 @@ namespace kelvaro {
 
 namespace {
 
+// Appends n decimal digits of v, with leading zeros.
+void ziffern(std::string& out, long long v, int n) {
+    char buf[24];
+    for (int i = n - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.append(buf, static_cast<std::size_t>(n));
+}
+
 std::string uhrzeit_text(std::chrono::microseconds t) {
     using namespace std::chrono;
     auto h = duration_cast<hours>(t);
     auto m = duration_cast<minutes>(t - h);
     auto s = duration_cast<seconds>(t - h - m);
     auto us = (t - h - m - s).count();
-    char buf[32];
-    if (us != 0)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%06lld", static_cast<int>(h.count()),
-                      static_cast<int>(m.count()), static_cast<int>(s.count()),
-                      static_cast<long long>(us));
-    else
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(h.count()),
-                      static_cast<int>(m.count()), static_cast<int>(s.count()));
-    return buf;
+    std::string out;
+    ziffern(out, h.count(), 2);
+    out += ':';
+    ziffern(out, m.count(), 2);
+    out += ':';
+    ziffern(out, s.count(), 2);
+    if (us != 0) {
+        out += '.';
+        ziffern(out, us, 6);
+    }
+    return out;
 }
 
 }  // namespace
@@ -37,10 +49,21 @@ std::optional<Datum> kalendertag(std::int64_t jahr, std::int64_t monat, std::int
 }
 
 std::string iso_datum(const Datum& d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
-                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
-    return buf;
+    int jahr = static_cast<int>(d.year());
+    if (jahr < 0 || jahr > 9999) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", jahr, static_cast<unsigned>(d.month()),
+                      static_cast<unsigned>(d.day()));
+        return buf;
+    }
+    std::string out;
+    out.reserve(10);
+    ziffern(out, jahr, 4);
+    out += '-';
+    ziffern(out, static_cast<unsigned>(d.month()), 2);
+    out += '-';
+    ziffern(out, static_cast<unsigned>(d.day()), 2);
+    return out;
 }
 
 std::string zelle_text(const Zelle& z) {

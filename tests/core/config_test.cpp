@@ -183,3 +183,9 @@ TEST(Produkt, konstanten) {
     EXPECT_EQ(APP_ORG, "Velmora");
     EXPECT_EQ(config::APP_DIR_NAME, "Kelvaro");
 }
+
+TEST_F(ConfigTest, byteOrderMarkVorDemObjektWirdUeberlesen) {
+    // Windows editors write one; the settings in the file must not be lost because of it.
+    schreiben("\xef\xbb\xbf{\"design\": \"win95\"}");
+    EXPECT_EQ(config::load()["design"], "win95");
+}

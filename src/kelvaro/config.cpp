@@ -33,30 +33,6 @@ fs::path heimordner() {
     return fs::current_path();
 }
 
-bool gueltiges_utf8(const std::string& s) {
-    // Unicode scalar values only: no overlong forms, no surrogates, nothing above U+10FFFF.
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t n = b < 0x80         ? 1
-                        : (b >> 5) == 6  ? 2
-                        : (b >> 4) == 14 ? 3
-                        : (b >> 3) == 30 ? 4
-                                         : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        std::uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static constexpr std::uint32_t MINIMUM[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < MINIMUM[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 const Einstellungen& DEFAULTS() {
@@ -108,7 +84,7 @@ Einstellungen load() {
     } catch (const std::ios_base::failure&) {
         return einstellungen;  // e.g. a folder in the file's place
     }
-    if (!gueltiges_utf8(inhalt)) return einstellungen;
+    if (text::utf8_gueltig_bis(inhalt) != inhalt.size()) return einstellungen;
     auto gelesen = Einstellungen::parse(inhalt, nullptr, false);
     if (gelesen.is_discarded() || !gelesen.is_object()) return einstellungen;
     for (auto& [schluessel, wert] : gelesen.items()) einstellungen[schluessel] = wert;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -235,6 +236,48 @@ bool zeichen_lesen(std::string_view s, std::size_t& i, char c) {
     if (i >= s.size() || s[i] != c) return false;
     ++i;
     return true;
+}
+
+// Length of the valid UTF-8 text at the start of s (the whole of s if it is valid). Strict as
+// the usual decoders are: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_gueltig_bis(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    auto folge = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i + k < n && p[i + k] >= lo && p[i + k] <= hi;
+    };
+    while (i < n) {
+        // Eight ASCII bytes at once.
+        if (i + 8 <= n) {
+            std::uint64_t block;
+            std::memcpy(&block, p + i, 8);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            i += 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (!folge(1)) return i;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+            unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+            if (!folge(1, lo, hi) || !folge(2)) return i;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+            unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+            if (!folge(1, lo, hi) || !folge(2) || !folge(3)) return i;
+            i += 4;
+        } else {
+            return i;
+        }
+    }
+    return n;
 }
 
 bool nur_ziffern(std::string_view s) {

@@ -48,6 +48,10 @@ std::optional<std::int64_t> ziffern_lesen(std::string_view s, std::size_t& i, st
 // Advances i past the character c if it stands at s[i].
 bool zeichen_lesen(std::string_view s, std::size_t& i, char c);
 
+// Length of the valid UTF-8 text at the start of s (the whole of s if it is valid): no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8_gueltig_bis(std::string_view s);
+
 // True if s consists of ASCII digits only and is not empty.
 bool nur_ziffern(std::string_view s);
 

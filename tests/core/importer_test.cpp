@@ -147,3 +147,24 @@ TEST(LiesDatei, gleicherInhaltGleicherFingerabdruck) {
     EXPECT_EQ(g.positionen.size(), 10000u);
     EXPECT_EQ(g.sha256, "cf8df6b52aaa1276ef585dbaec75a9355cf4af05878e10e48af1c108cd781813");
 }
+
+TEST(LiesDatei, kopfZuTiefUndLeerzeilenLueckenKurzeUndLangeZeilen) {
+    EXPECT_THROW_MSG(lies_datei(FIXTURES / "freenet_kopf_zeile41.csv"), ImportFehler,
+                     std::string("In „freenet_kopf_zeile41.csv") + NICHT_GEFUNDEN);
+
+    auto erg = lies_datei(FIXTURES / "freenet_luecken.csv");
+    ASSERT_EQ(erg.positionen.size(), 4u);  // the row after 21 empty lines is not read
+    const auto& p = erg.positionen;
+    EXPECT_EQ(p[0].tarif, "links");
+    EXPECT_EQ(
+        p[0].roh,
+        "{\"Zeitraum\": \"W\", \"Verguetungsart\": \"Aktivierung\", \"Unterhaendler\": \"1\", "
+        "\"Betrag\": \"1,00\", \"Tarif\": \"links\", \"TARIF\": \"rechts\"}");
+    EXPECT_EQ(p[1].provisionsart, "Kurz");
+    EXPECT_EQ(p[1].betrag_cent, 0);
+    EXPECT_EQ(p[1].roh,
+              "{\"Zeitraum\": \"W\", \"Verguetungsart\": \"Kurz\", \"Unterhaendler\": \"2\"}");
+    EXPECT_EQ(p[2].betrag_cent, 300);
+    EXPECT_EQ(p[2].roh.find("zuviel"), std::string::npos);
+    EXPECT_EQ(p[3].provisionsart, "Nach 20 Leerzeilen");
+}

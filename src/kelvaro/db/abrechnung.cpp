@@ -150,27 +150,17 @@ std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t aid) {
 }
 
 void Datenbank::abrechnung_umbenennen(std::int64_t aid, const std::string& titel) {
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(d, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?");
-        s.bind(1, titel);
-        s.bind(2, _now());
-        s.bind(3, aid);
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?",
+            [&](SQLite::Statement& s) {
+                s.bind(1, titel);
+                s.bind(2, _now());
+                s.bind(3, aid);
+            });
 }
 
 void Datenbank::abrechnung_loeschen(std::int64_t aid) {
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(d, "DELETE FROM abrechnung WHERE id = ?");
-        s.bind(1, aid);
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_, "DELETE FROM abrechnung WHERE id = ?",
+            [&](SQLite::Statement& s) { s.bind(1, aid); });
 }
 
 std::vector<DateiZeile> Datenbank::dateien(std::int64_t aid) {
@@ -339,11 +329,9 @@ std::vector<PositionZeile> Datenbank::positionen(std::int64_t aid) {
 }
 
 void Datenbank::touch(std::int64_t aid) {
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        geaendert_setzen(d, aid, _now());
-        t.commit();
+    aendern(*impl_, "UPDATE abrechnung SET geaendert = ? WHERE id = ?", [&](SQLite::Statement& s) {
+        s.bind(1, _now());
+        s.bind(2, aid);
     });
 }
 

@@ -165,14 +165,8 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
 }
 
 void Datenbank::haendler_loeschen(std::int64_t hid) {
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(d, "DELETE FROM haendler WHERE id = ?");
-        s.bind(1, hid);
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_, "DELETE FROM haendler WHERE id = ?",
+            [&](SQLite::Statement& s) { s.bind(1, hid); });
 }
 
 std::vector<Kennung> Datenbank::kennungen(std::int64_t hid) {
@@ -246,16 +240,13 @@ std::vector<Kennung> Datenbank::eigene_kennungen() {
 
 void Datenbank::eigene_setzen(std::string_view anbieter, std::optional<std::string_view> wert,
                               bool eigen) {
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(d, eigen ? "INSERT OR IGNORE INTO eigen (anbieter, wert) VALUES (?, ?)"
-                                     : "DELETE FROM eigen WHERE anbieter = ? AND wert = ?");
-        s.bind(1, std::string(anbieter));
-        s.bind(2, text::strip(wert.value_or("")));
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_,
+            eigen ? "INSERT OR IGNORE INTO eigen (anbieter, wert) VALUES (?, ?)"
+                  : "DELETE FROM eigen WHERE anbieter = ? AND wert = ?",
+            [&](SQLite::Statement& s) {
+                s.bind(1, std::string(anbieter));
+                s.bind(2, text::strip(wert.value_or("")));
+            });
 }
 
 std::map<std::string, double> Datenbank::regeln(std::int64_t hid) {
@@ -271,20 +262,16 @@ std::map<std::string, double> Datenbank::regeln(std::int64_t hid) {
 
 void Datenbank::regel_setzen(std::int64_t hid, const std::string& provisionsart,
                              std::optional<double> prozent) {
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(
-            d, prozent ? "INSERT INTO regel (haendler_id, provisionsart, prozent) VALUES (?, ?, ?) "
-                         "ON CONFLICT (haendler_id, provisionsart) DO UPDATE SET prozent = "
-                         "excluded.prozent"
-                       : "DELETE FROM regel WHERE haendler_id = ? AND provisionsart = ?");
-        s.bind(1, hid);
-        s.bind(2, provisionsart);
-        if (prozent) s.bind(3, *prozent);
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_,
+            prozent ? "INSERT INTO regel (haendler_id, provisionsart, prozent) VALUES (?, ?, ?) "
+                      "ON CONFLICT (haendler_id, provisionsart) DO UPDATE SET prozent = "
+                      "excluded.prozent"
+                    : "DELETE FROM regel WHERE haendler_id = ? AND provisionsart = ?",
+            [&](SQLite::Statement& s) {
+                s.bind(1, hid);
+                s.bind(2, provisionsart);
+                if (prozent) s.bind(3, *prozent);
+            });
 }
 
 FesteTypen Datenbank::art_typen() {
@@ -299,17 +286,14 @@ FesteTypen Datenbank::art_typen() {
 void Datenbank::art_typ_setzen(const std::string& provisionsart, std::optional<std::string> typ) {
     if (typ && std::none_of(TYPEN.begin(), TYPEN.end(), [&](auto& t) { return t.first == *typ; }))
         throw UngueltigerWert("Unbekannter Typ: " + *typ);
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(d, typ ? "INSERT INTO art_typ (provisionsart, typ) VALUES (?, ?) "
-                                     "ON CONFLICT (provisionsart) DO UPDATE SET typ = excluded.typ"
-                                   : "DELETE FROM art_typ WHERE provisionsart = ?");
-        s.bind(1, provisionsart);
-        if (typ) s.bind(2, *typ);
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_,
+            typ ? "INSERT INTO art_typ (provisionsart, typ) VALUES (?, ?) "
+                  "ON CONFLICT (provisionsart) DO UPDATE SET typ = excluded.typ"
+                : "DELETE FROM art_typ WHERE provisionsart = ?",
+            [&](SQLite::Statement& s) {
+                s.bind(1, provisionsart);
+                if (typ) s.bind(2, *typ);
+            });
 }
 
 std::vector<ProvisionsartZeile> Datenbank::provisionsarten() {
@@ -351,16 +335,10 @@ Staffel Datenbank::standard_staffel() {
 
 void Datenbank::standard_staffel_setzen(const Staffel& staffel) {
     std::string text = staffel_text(staffel_pruefen(staffel));
-    sicher([&] {
-        auto& d = impl_->verbindung();
-        Schreiben t(d);
-        SQLite::Statement s(d,
-                            "INSERT INTO meta (schluessel, wert) VALUES ('staffel_standard', ?) "
-                            "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert");
-        s.bind(1, text);
-        s.exec();
-        t.commit();
-    });
+    aendern(*impl_,
+            "INSERT INTO meta (schluessel, wert) VALUES ('staffel_standard', ?) "
+            "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert",
+            [&](SQLite::Statement& s) { s.bind(1, text); });
 }
 
 Staffel Datenbank::staffel_fuer(std::int64_t hid) {

@@ -133,6 +133,19 @@ auto sicher(F&& f) -> decltype(f()) {
 // "anbieter, zeitraum, …, betrag_orig": the fingerprint columns for a SELECT.
 std::string fp_spalten_sql();
 
+// Runs one changing statement in a transaction of its own; `binden` binds its values.
+template <class Binden>
+void aendern(Datenbank::Impl& impl, const std::string& sql, Binden&& binden) {
+    sicher([&] {
+        auto& d = impl.verbindung();
+        Schreiben t(d);
+        SQLite::Statement s(d, sql);
+        binden(s);
+        s.exec();
+        t.commit();
+    });
+}
+
 // The ids as a JSON array text, for "IN (SELECT value FROM json_each(?))".
 std::string json_ids(const Ids& ids);
 

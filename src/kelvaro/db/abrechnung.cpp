@@ -76,9 +76,7 @@ Ids Datenbank::Impl::alle_positionen(std::int64_t aid) {
     SQLite::Statement q(verbindung(),
                         "SELECT id FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
     q.bind(1, aid);
-    Ids out;
-    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
-    return out;
+    return ids_lesen(q);
 }
 
 std::vector<PositionZeile> Datenbank::Impl::positionen_gespeichert(std::int64_t aid) {

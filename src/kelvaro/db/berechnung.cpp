@@ -97,27 +97,31 @@ std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::opti
                        auch_manuelle);
 }
 
-Ids Datenbank::Impl::_offene(const Ids& pids) {
+namespace {
+
+// The ids that a query over the positions of `pids` yields; the ids go in as one bound JSON array.
+Ids ids_ueber(SQLite::Database& d, const char* sql, const Ids& pids) {
     if (pids.empty()) return {};
-    SQLite::Statement q(verbindung(),
-                        "SELECT p.id FROM position p JOIN abrechnung a ON a.id = p.abrechnung_id "
-                        "WHERE p.id IN (SELECT value FROM json_each(?)) AND p.abgerechnet IS NULL "
-                        "AND a.erledigt IS NULL");
+    SQLite::Statement q(d, sql);
     q.bind(1, json_ids(pids));
-    Ids out;
-    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
-    return out;
+    return ids_lesen(q);
+}
+
+}  // namespace
+
+Ids Datenbank::Impl::_offene(const Ids& pids) {
+    return ids_ueber(verbindung(),
+                     "SELECT p.id FROM position p JOIN abrechnung a ON a.id = p.abrechnung_id "
+                     "WHERE p.id IN (SELECT value FROM json_each(?)) AND p.abgerechnet IS NULL "
+                     "AND a.erledigt IS NULL",
+                     pids);
 }
 
 Ids Datenbank::Impl::_abrechnungen_von(const Ids& pids) {
-    if (pids.empty()) return {};
-    SQLite::Statement q(verbindung(),
-                        "SELECT DISTINCT abrechnung_id FROM position WHERE id IN (SELECT value "
-                        "FROM json_each(?)) ORDER BY abrechnung_id");
-    q.bind(1, json_ids(pids));
-    Ids out;
-    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
-    return out;
+    return ids_ueber(verbindung(),
+                     "SELECT DISTINCT abrechnung_id FROM position WHERE id IN (SELECT value "
+                     "FROM json_each(?)) ORDER BY abrechnung_id",
+                     pids);
 }
 
 std::int64_t Datenbank::neu_berechnen(std::int64_t aid, bool auch_manuelle) {

@@ -146,6 +146,9 @@ void aendern(Datenbank::Impl& impl, const std::string& sql, Binden&& binden) {
     });
 }
 
+// The whole numbers in the first column of every row of a query.
+Ids ids_lesen(SQLite::Statement& q);
+
 // The ids as a JSON array text, for "IN (SELECT value FROM json_each(?))".
 std::string json_ids(const Ids& ids);
 

@@ -254,6 +254,12 @@ std::string json_ids(const Ids& ids) {
     return s + "]";
 }
 
+Ids ids_lesen(SQLite::Statement& q) {
+    Ids out;
+    while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
+    return out;
+}
+
 std::optional<std::string> opt_text(const SQLite::Column& c) {
     if (c.isNull()) return std::nullopt;
     return c.getString();

@@ -280,6 +280,17 @@ std::size_t utf8_gueltig_bis(std::string_view s) {
     return n;
 }
 
+std::string hex(const unsigned char* bytes, std::size_t anzahl) {
+    static constexpr char ZIFFERN[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * anzahl);
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        out += ZIFFERN[bytes[i] >> 4];
+        out += ZIFFERN[bytes[i] & 15];
+    }
+    return out;
+}
+
 bool nur_ziffern(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)

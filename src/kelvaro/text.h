@@ -52,6 +52,9 @@ bool zeichen_lesen(std::string_view s, std::size_t& i, char c);
 // forms, no surrogates, nothing above U+10FFFF.
 std::size_t utf8_gueltig_bis(std::string_view s);
 
+// Lower-case hexadecimal digits of bytes (a digest).
+std::string hex(const unsigned char* bytes, std::size_t anzahl);
+
 // True if s consists of ASCII digits only and is not empty.
 bool nur_ziffern(std::string_view s);
 

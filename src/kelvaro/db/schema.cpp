@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -143,13 +144,8 @@ class Sha1 {
             EVP_DigestUpdate(ctx_, daten.data(), daten.size()) != 1 ||
             EVP_DigestFinal_ex(ctx_, digest, &laenge) != 1)
             throw DatenbankFehler("SHA-1 steht nicht zur Verfügung.");
-        static constexpr char HEX[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned int i = 0; i < laenge && out.size() < stellen; ++i) {
-            out += HEX[digest[i] >> 4];
-            out += HEX[digest[i] & 15];
-        }
-        return out.substr(0, stellen);
+        return text::hex(digest, std::min<std::size_t>(laenge, (stellen + 1) / 2))
+            .substr(0, stellen);
     }
 
   private:

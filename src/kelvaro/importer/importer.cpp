@@ -40,13 +40,7 @@ std::string _sha256(const std::filesystem::path& pfad) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int laenge = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &laenge);
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < laenge; ++i) {
-        out += HEX[digest[i] >> 4];
-        out += HEX[digest[i] & 15];
-    }
-    return out;
+    return text::hex(digest, laenge);
 }
 
 namespace {

@@ -53,6 +53,10 @@ void anhaengen(std::string& out, std::int32_t cp) {
 
 }  // namespace
 
+void utf8_anhaengen(std::string& out, std::int32_t codepoint) {
+    anhaengen(out, codepoint);
+}
+
 std::int32_t dekodiere(std::string_view s, std::size_t i, std::size_t& len) {
     utf8proc_int32_t cp = -1;
     auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),

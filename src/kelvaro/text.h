@@ -52,6 +52,20 @@ bool zeichen_lesen(std::string_view s, std::size_t& i, char c);
 // forms, no surrogates, nothing above U+10FFFF.
 std::size_t utf8_gueltig_bis(std::string_view s);
 
+// A text field of a record as a view: an absent text counts as empty.
+inline std::string_view feld(const std::string& s) {
+    return s;
+}
+inline std::string_view feld(std::string_view s) {
+    return s;
+}
+inline std::string_view feld(const std::optional<std::string>& s) {
+    return s ? std::string_view(*s) : std::string_view();
+}
+
+// Appends the UTF-8 form of a code point.
+void utf8_anhaengen(std::string& out, std::int32_t codepoint);
+
 // Lower-case hexadecimal digits of bytes (a digest).
 std::string hex(const unsigned char* bytes, std::size_t anzahl);
 

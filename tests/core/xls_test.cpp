@@ -1,9 +1,11 @@
-// The XLS reader: cell values of every kind, sheets in order, both date systems, the FreeXL
-// date text mapped back to the calendar, and damaged files rejected before FreeXL sees them.
+// The XLS reader: cell values of every kind, sheets in order, both date systems, formula
+// results, Excel 5.0/95 workbooks, records split over CONTINUE, sheets and substreams that are
+// skipped, and damaged or hostile files refused with a German message.
 #include <kelvaro/importer.h>
 #include <kelvaro/importer/blatt.h>
 #include <kelvaro/importer/xls.h>
 
+#include <biff.h>
 #include <blatt_sammler.h>
 #include <pruefen.h>
 
@@ -65,14 +67,13 @@ TEST(XlsLesen, BlaetterInReihenfolgeMitAllenZellarten) {
         zeitpunkt(2026y / October / 5),
         zeitpunkt(2026y / October / 6, 14, 30, 15),
         zeitpunkt(1899y / December / 31, 8, 15),  // a time alone: on the day before day 1
-        1.0,                                      // TRUE
-        0.0,                                      // FALSE
+        std::int64_t{1},                          // TRUE
+        std::int64_t{0},                          // FALSE
     };
     EXPECT_EQ(werte.zeilen[1], erwartet);
     EXPECT_EQ(werte.zeilen[2],
               (Zeile{std::string("nach Lücke"), std::string(), 170.0, std::string(), std::string(),
                      std::string(), std::string(), std::string(), std::string()}));
-    // FreeXL writes 2100-02-29 for this day; the reader corrects its leap-year rule.
     EXPECT_EQ(werte.zeilen[3][4], zeitpunkt(2100y / March / 1));
     EXPECT_EQ(werte.zeilen[4][4], zeitpunkt(1900y / February / 28));
 }
@@ -124,10 +125,14 @@ TEST(XlsLesen, BeschaedigteUndFremdeDateien) {
         EXPECT_THROW_MSG(
             lies_xls(schreiben(ordner, name, bytes), *std::make_unique<BlattSammler>()),
             ImportFehler, beschaedigt(name));
-    // Files from fuzzing on which FreeXL read outside its buffers or leaked memory.
-    for (std::string name : {"xls_kaputt_verzeichnis.xls", "xls_kaputt_blattanfang.xls"})
-        EXPECT_THROW_MSG(lies_xls(fixtures / name, *std::make_unique<BlattSammler>()), ImportFehler,
-                         beschaedigt(name));
+    // Found by fuzzing: a directory entry whose name is longer than its 64 bytes is refused; a
+    // sheet with records damaged in the middle reads as far as its records make sense.
+    EXPECT_THROW_MSG(
+        lies_xls(fixtures / "xls_kaputt_verzeichnis.xls", *std::make_unique<BlattSammler>()),
+        ImportFehler, beschaedigt("xls_kaputt_verzeichnis.xls"));
+    BlattSammler s;
+    lies_xls(fixtures / "xls_kaputt_blattanfang.xls", s);
+    EXPECT_EQ(s.blaetter.size(), 3u);
 }
 
 TEST(XlsLesen, KennwortGeschuetzt) {
@@ -143,6 +148,25 @@ TEST(XlsLesen, KennwortGeschuetzt) {
         "„geheim.xls“ ist mit einem Kennwort geschützt und kann nicht gelesen werden.");
 }
 
+TEST(XlsLesen, DiagrammblattVorDerAbrechnung) {
+    // The sheet list entry of "Diagramm" turned into that of a chart sheet: its kind byte
+    // stands before the name's length and flags.
+    std::string bytes = inhalt(fixtures / "xls_diagramme.xls");
+    const auto name =
+        bytes.find(std::string("\x08\x00"
+                               "Diagramm",
+                               10));
+    ASSERT_NE(name, std::string::npos);
+    bytes[name - 1] = '\x02';
+    TempOrdner ordner;
+    const auto pfad = schreiben(ordner, "diagramm.xls", bytes);
+    BlattSammler s;
+    lies_xls(pfad, s);
+    ASSERT_EQ(s.blaetter.size(), 1u);
+    EXPECT_EQ(s.blaetter[0].name, "Woche 41");
+    EXPECT_EQ(lies_datei(pfad).positionen.size(), 4u);
+}
+
 TEST(XlsLesen, FehlendeDatei) {
     TempOrdner ordner;
     EXPECT_THROW_MSG(lies_xls(ordner.pfad() / "fehlt.xls", *std::make_unique<BlattSammler>()),
@@ -150,42 +174,279 @@ TEST(XlsLesen, FehlendeDatei) {
                      "„fehlt.xls“ kann nicht gelesen werden: Die Datei existiert nicht.");
 }
 
-struct DatumsFall {
-    std::string text;
-    xls::DatumsArt art;
-    bool system_1904;
-    Zelle erwartet;
-};
+// ---------------------------------------------------------------------------------------------
+// Workbooks saved by a spreadsheet program as XLS and as XLSX from the same source, with their
+// formulas computed: both must give the same positions.
 
-TEST(XlsDatum, FreeXlTextWirdZumKalendertag) {
-    using enum xls::DatumsArt;
-    const std::vector<DatumsFall> faelle = {
-        {"2026-10-05", datum, false, zeitpunkt(2026y / October / 5)},
-        {"2026-10-05 14:30:15", datum_zeit, false, zeitpunkt(2026y / October / 5, 14, 30, 15)},
-        {"2026-10-05 24:00:00", datum_zeit, false, zeitpunkt(2026y / October / 6)},
-        {"1900-01-01", datum, false, zeitpunkt(1900y / January / 1)},
-        {"1900-02-28", datum, false, zeitpunkt(1900y / February / 28)},
-        {"1900-02-29", datum, false, std::string("1900-02-29")},  // Excel's fictitious day
-        {"1900-03-01", datum, false, zeitpunkt(1900y / March / 1)},
-        {"2100-02-28", datum, false, zeitpunkt(2100y / February / 28)},
-        {"2100-02-29", datum, false, zeitpunkt(2100y / March / 1)},
-        {"2100-03-01", datum, false, zeitpunkt(2100y / March / 2)},
-        {"1904-01-02", datum, true, zeitpunkt(1904y / January / 2)},
-        {"2100-02-29", datum, true, zeitpunkt(2100y / March / 1)},
-        {"08:15:00", zeit, false, zeitpunkt(1899y / December / 31, 8, 15)},
-        {"08:15:00", zeit, true, zeitpunkt(1904y / January / 1, 8, 15)},
-        // FreeXL counts 2100, 2200, ... as leap years: its 9999-11-01 is the last real day.
-        {"9999-11-01", datum, false, zeitpunkt(9999y / December / 31)},
-        {"9999-11-02", datum, false, std::string("9999-11-02")},
-        {"2026-13-01", datum, false, std::string("2026-13-01")},
-        {"2026-02-30", datum, false, std::string("2026-02-30")},
-        {"1899-12-31", datum, false, std::string("1899-12-31")},
-        {"2026-10-05 12:61:00", datum_zeit, false, std::string("2026-10-05 12:61:00")},
-        {"2026-10-05x", datum, false, std::string("2026-10-05x")},
-        {"", zeit, false, std::string()},
+std::string position_text(const Position& p) {
+    return p.anbieter + "|" + p.zeitraum + "|" + p.provisionsart + "|" + p.kennung + "|" +
+           (p.datum ? iso_datum(*p.datum) : "-") + "|" + p.rufnummer + "|" + p.imei + "|" +
+           p.geraet + "|" + p.vorname + "|" + p.name + "|" + p.tarif + "|" +
+           std::to_string(p.betrag_cent) + "|" + p.netz + "|" + p.dienst + "|" + p.aktionscode;
+}
+
+TEST(XlsZwillinge, GleichePositionenWieDieXlsxMappe) {
+    const std::vector<std::pair<std::string, std::string>> paare = {
+        {"xls_formeln.xls", "xls_formeln.xlsx"},
+        {"xls_formeln_biff7.xls", "xls_formeln.xlsx"},
+        {"xls_1904_freenet.xls", "xls_1904_freenet.xlsx"},
+        {"xls_diagramme.xls", "xls_diagramme.xlsx"},
+        {"xls_vodafone_all.xls", "vodafone_all.xlsx"},
     };
-    for (const auto& f : faelle)
-        EXPECT_EQ(xls::datum_zelle(f.text, f.art, f.system_1904), f.erwartet) << f.text;
+    for (const auto& [xls, xlsx] : paare) {
+        const auto a = lies_datei(fixtures / xls);
+        const auto z = lies_datei(fixtures / xlsx);
+        EXPECT_EQ(a.format, z.format) << xls;
+        EXPECT_EQ(a.warnungen, z.warnungen) << xls;
+        ASSERT_EQ(a.positionen.size(), z.positionen.size()) << xls;
+        ASSERT_FALSE(a.positionen.empty()) << xls;
+        for (std::size_t i = 0; i < a.positionen.size(); ++i)
+            EXPECT_EQ(position_text(a.positionen[i]), position_text(z.positionen[i])) << xls;
+    }
+    // What the formulas computed, as the positions carry it.
+    const auto formeln = lies_datei(fixtures / "xls_formeln.xls").positionen;
+    ASSERT_EQ(formeln.size(), 4u);
+    EXPECT_EQ(position_text(formeln[0]),
+              "freenet|2026.10.01-2026.10.07|SIM-Karten|111|2026-10-05|01601111111|||Jürgen|Müßig|"
+              "Allnet Flat|800|||");
+    EXPECT_EQ(formeln[1].betrag_cent, 333);
+    EXPECT_EQ(formeln[2].provisionsart, "Aktivierung");
+    EXPECT_EQ(formeln[2].kennung, "113");
+    EXPECT_EQ(formeln[3].betrag_cent, -1250);
+    EXPECT_EQ(formeln[2].datum, Datum(2026y / October / 7));
+}
+
+TEST(XlsLesen, FormelergebnisseLangeTexteUndUmlaute) {
+    std::string lang;
+    for (int i = 0; i < 9000; ++i) lang += "ä";
+    for (std::string datei : {"xls_formeln.xls", "xls_formeln_biff7.xls"}) {
+        BlattSammler s;
+        lies_xls(fixtures / datei, s);
+        ASSERT_EQ(s.blaetter.size(), 1u) << datei;
+        const auto& z = s.blaetter[0].zeilen;
+        ASSERT_EQ(z.size(), 7u) << datei;
+        for (const auto& zeile : z) EXPECT_EQ(zeile.size(), 13u) << datei;
+        EXPECT_EQ(z[3][1], Zelle{std::string("SIM-Karten")}) << datei;  // text formula
+        EXPECT_EQ(z[3][2], Zelle{111.0}) << datei;                      // number formula
+        EXPECT_EQ(z[3][4], zeitpunkt(2026y / October / 5)) << datei;    // DATE() as a date
+        EXPECT_EQ(z[3][7], Zelle{std::string("Müßig")}) << datei;
+        EXPECT_EQ(z[3][9], Zelle{8.0}) << datei;
+        EXPECT_EQ(z[3][10], Zelle{lang}) << datei;             // longer than one record
+        EXPECT_EQ(z[3][11], Zelle{std::int64_t{1}}) << datei;  // =1>0
+        EXPECT_EQ(z[3][12], Zelle{}) << datei;                 // =1/0: an error is no value
+        EXPECT_EQ(z[4][3], Zelle{std::string("0816")}) << datei;
+        EXPECT_EQ(z[4][6], Zelle{std::string("Zoë")}) << datei;
+        EXPECT_EQ(z[4][11], Zelle{std::int64_t{0}}) << datei;
+        EXPECT_EQ(z[5][2], Zelle{std::string("113")}) << datei;
+        EXPECT_EQ(z[5][3], Zelle{std::string()}) << datei;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbooks built record by record.
+
+namespace b = test::biff;
+
+std::filesystem::path mappe_schreiben(const TempOrdner& ordner, const std::string& strom,
+                                      const std::string& name = "test.xls",
+                                      std::string_view stromname = "Workbook") {
+    return schreiben(ordner, name, b::verbund(strom, stromname));
+}
+
+// Number formats: XF 0 plain, 1 built-in date (14), 2 own date-with-time code, 3 own currency
+// code with a "d" inside quotes, which is no date.
+std::string formate() {
+    return b::satz(0x041E, b::u16(164) + b::text8("DD.MM.YYYY hh:mm")) +
+           b::satz(0x041E, b::u16(165) + b::text8("#,##0.00 \"EUR und d\"")) +
+           b::satz(0x00E0, b::u16(0) + b::u16(0)) + b::satz(0x00E0, b::u16(0) + b::u16(14)) +
+           b::satz(0x00E0, b::u16(0) + b::u16(164)) + b::satz(0x00E0, b::u16(0) + b::u16(165));
+}
+
+TEST(XlsAufbau, DiagrammeUndDieBlattgroesseAlsHinweis) {
+    // A chart sheet first, a worksheet whose dimension record claims one cell and which embeds
+    // a chart substream with records that look like cells, and a chart sheet only its BOF
+    // record marks as one.
+    const std::string daten =
+        b::satz(0x0200, b::u32(0) + b::u32(1) + b::u16(0) + b::u16(1) + b::u16(0)) +
+        b::label(0, 0, "Kopf") + b::bof(0x0020) + b::zahl(7, 9, 99.0) + b::bof(0x0020) + b::eof() +
+        b::zahl(8, 9, 98.0) + b::eof() + b::zahl(2, 3, 4.5);
+    TempOrdner ordner;
+    BlattSammler s;
+    lies_xls(mappe_schreiben(ordner, b::mappe("", {{"Diagramm", b::zahl(0, 0, 1.0), 0x0020, 2},
+                                                   {" Daten ", daten},
+                                                   {"Versteckt", b::zahl(0, 0, 1.0), 0x0020, 0}})),
+             s);
+    ASSERT_EQ(s.blaetter.size(), 1u);
+    EXPECT_EQ(s.blaetter[0].name, "Daten");
+    const Zeile leer(4, std::string());
+    Zeile kopf = leer, letzte = leer;
+    kopf[0] = std::string("Kopf");
+    letzte[3] = 4.5;
+    EXPECT_EQ(s.blaetter[0].zeilen, (std::vector<Zeile>{kopf, leer, letzte}));
+}
+
+TEST(XlsAufbau, GemeinsameTexteUeberFortsetzungssaetze) {
+    // String 0 starts compressed and goes on in UTF-16 in the next record; string 1 carries
+    // rich-text runs and extension data that run over into a third record; string 2 holds a
+    // character beyond the basic plane and a lone surrogate.
+    const std::string s0_anfang = b::u16(6) + std::string(1, '\0') + "abc";
+    const std::string s0_rest =
+        std::string(1, '\x01') + b::u16(0x00E4) + b::u16(0x20AC) + b::u16(0x4E2D);
+    const std::string s1 = b::u16(2) + std::string(1, '\x0C') + b::u16(1) + b::u32(6) + "xy" +
+                           std::string(4, 'R') + "E";
+    const std::string s1_rest = std::string(5, 'E');
+    const std::string s2 = b::u16(4) + std::string(1, '\x01') + b::u16(0xD83D) + b::u16(0xDE00) +
+                           b::u16(0xDC00) + b::u16('z');
+    const std::string sst = b::satz(0x00FC, b::u32(3) + b::u32(3) + s0_anfang) +
+                            b::satz(0x003C, s0_rest + s1) + b::satz(0x003C, s1_rest + s2);
+    auto sst_zelle = [](unsigned spalte, std::uint32_t nr) {
+        return b::satz(0x00FD, b::zelle(0, spalte) + b::u32(nr));
+    };
+    TempOrdner ordner;
+    BlattSammler s;
+    lies_xls(
+        mappe_schreiben(
+            ordner, b::mappe(sst, {{"T", sst_zelle(0, 0) + sst_zelle(1, 1) + sst_zelle(2, 2)}})),
+        s);
+    ASSERT_EQ(s.blaetter.size(), 1u);
+    EXPECT_EQ(s.blaetter[0].zeilen.at(0),
+              (Zeile{std::string("abcä€中"), std::string("xy"), std::string("😀\uFFFDz")}));
+
+    // A reference beyond the table, and a table whose last string is cut off.
+    EXPECT_THROW_MSG(
+        lies_xls(mappe_schreiben(ordner, b::mappe(sst, {{"T", sst_zelle(0, 3)}}), "verweis.xls"),
+                 *std::make_unique<BlattSammler>()),
+        ImportFehler, beschaedigt("verweis.xls"));
+    const std::string abgeschnitten = b::satz(0x00FC, b::u32(1) + b::u32(1) + s0_anfang);
+    EXPECT_THROW_MSG(
+        lies_xls(mappe_schreiben(ordner, b::mappe(abgeschnitten, {{"T", ""}}), "kurz.xls"),
+                 *std::make_unique<BlattSammler>()),
+        ImportFehler, beschaedigt("kurz.xls"));
+}
+
+TEST(XlsAufbau, FormelnZahlenUndDatumsformate) {
+    const std::string zellen =
+        // A text result whose STRING record follows after a shared-formula record.
+        b::formel(0, 0, b::formel_ergebnis(0)) + b::satz(0x04BC, std::string(10, '\0')) +
+        b::satz(0x0207, b::text8("Ergebnis")) +
+        // A text result without its STRING record stays empty; a stray STRING changes nothing.
+        b::formel(0, 1, b::formel_ergebnis(0)) + b::zahl(0, 2, 1.0) +
+        b::satz(0x0207, b::text8("verirrt")) + b::formel(0, 3, b::formel_ergebnis(1, 1)) +
+        b::formel(0, 4, b::formel_ergebnis(2, 7)) + b::formel(0, 5, b::formel_ergebnis(3)) +
+        b::formel(0, 6, b::f64(46300.5), 2) +
+        // Booleans and errors as cells; RK and MULRK numbers; dates by format.
+        b::satz(0x0205, b::zelle(1, 0) + std::string("\x01\x00", 2)) +
+        b::satz(0x0205, b::zelle(1, 1) + std::string("\x07\x01", 2)) +
+        b::satz(0x027E, b::zelle(1, 2) + b::u32((12345u << 2) | 3)) +
+        b::satz(0x00BD, b::u16(1) + b::u16(3) + b::u16(0) + b::u32((7u << 2) | 2) + b::u16(1) +
+                            b::u32((46300u << 2) | 2) + b::u16(4)) +
+        b::zahl(1, 5, 46300.25, 3) + b::zahl(1, 6, 0.5, 1) +
+        // A cell given twice keeps the later value.
+        b::zahl(2, 0, 1.0) + b::zahl(2, 0, 2.0);
+    TempOrdner ordner;
+    BlattSammler s;
+    lies_xls(mappe_schreiben(ordner, b::mappe(formate(), {{"F", zellen}})), s);
+    const auto& z = s.blaetter.at(0).zeilen;
+    ASSERT_EQ(z.size(), 3u);
+    EXPECT_EQ(z[0], (Zeile{std::string("Ergebnis"), std::string(), 1.0, std::int64_t{1}, Zelle{},
+                           std::string(), zeitpunkt(2026y / October / 5, 12)}));
+    EXPECT_EQ(z[1], (Zeile{std::int64_t{1}, Zelle{}, 123.45, 7.0, zeitpunkt(2026y / October / 5),
+                           46300.25, zeitpunkt(1899y / December / 31, 12)}));
+    EXPECT_EQ(z[2][0], Zelle{2.0});
+
+    // A date-formatted number far outside the calendar.
+    EXPECT_THROW_MSG(
+        lies_xls(mappe_schreiben(ordner, b::mappe(formate(), {{"F", b::zahl(4, 27, 1e12, 1)}}),
+                                 "datum.xls"),
+                 *std::make_unique<BlattSammler>()),
+        ImportFehler,
+        "„datum.xls“ ist beschädigt: die Zelle AB5 im Blatt „F“ enthält 1000000000000.0 "
+        "statt eines gültigen Datums.");
+}
+
+TEST(XlsAufbau, RkZahlen) {
+    const std::vector<std::pair<std::uint32_t, double>> faelle = {
+        {(5u << 2) | 2, 5.0},        {(static_cast<std::uint32_t>(-3) << 2) | 2, -3.0},
+        {(12345u << 2) | 3, 123.45}, {0x3FF00000u, 1.0},  // upper bits of the double 1.0
+        {0x3FF00000u | 1, 0.01},                          // ... divided by 100
+        {0xC0240000u, -10.0},
+    };
+    for (const auto& [rk, wert] : faelle) EXPECT_EQ(xls::rk_zahl(rk), wert) << rk;
+}
+
+TEST(XlsAufbau, Excel95MitCodepage) {
+    // BIFF5: the stream is named Book, texts are 8-bit in the workbook's code page.
+    auto biff5 = [](unsigned codepage) {
+        const std::string label = b::satz(0x0204, b::zelle(0, 0) + b::u16(4) + "\x80\xE4\xDF!");
+        return b::mappe(b::satz(0x0042, b::u16(codepage)) + b::satz(0x0022, b::u16(1)) +
+                            b::satz(0x00E0, b::u16(0) + b::u16(0)) +
+                            b::satz(0x00E0, b::u16(0) + b::u16(14)),
+                        {{"Gr\xF6\xDF"
+                          "e",
+                          label + b::zahl(0, 1, 0.0, 1)}},
+                        false);
+    };
+    TempOrdner ordner;
+    BlattSammler s;
+    lies_xls(mappe_schreiben(ordner, biff5(1252), "95.xls", "Book"), s);
+    lies_xls(mappe_schreiben(ordner, biff5(28591), "95.xls", "Book"), s);
+    ASSERT_EQ(s.blaetter.size(), 2u);
+    EXPECT_EQ(s.blaetter[0].name, "Größe");
+    // 1904 system: day 0 is 1904-01-01.
+    EXPECT_EQ(s.blaetter[0].zeilen.at(0),
+              (Zeile{std::string("€äß!"), zeitpunkt(1904y / January / 1)}));
+    EXPECT_EQ(s.blaetter[1].zeilen.at(0)[0], Zelle{std::string("\u0080äß!")});
+}
+
+TEST(XlsAufbau, GrosserStromAusserhalbDesMiniStreams) {
+    std::string zellen;
+    for (unsigned r = 0; r < 400; ++r) zellen += b::zahl(r, 0, r);
+    const std::string strom = b::mappe("", {{"Viele", zellen}});
+    ASSERT_GE(strom.size(), 4096u);
+    TempOrdner ordner;
+    BlattSammler s;
+    lies_xls(mappe_schreiben(ordner, strom), s);
+    ASSERT_EQ(s.blaetter.at(0).zeilen.size(), 400u);
+    EXPECT_EQ(s.blaetter[0].zeilen[399], Zeile{399.0});
+}
+
+TEST(XlsAufbau, BeschaedigteSaetze) {
+    const std::string ok = b::zahl(0, 0, 1.0);
+    // The sheet list's first record follows the workbook's BOF; its offset field comes first.
+    std::string ausserhalb = b::mappe("", {{"A", ok}});
+    ausserhalb.replace(b::bof(5).size() + 4, 4, b::u32(1'000'000));
+    std::string kein_bof = b::mappe("", {{"A", ok}});
+    kein_bof.replace(kein_bof.rfind(b::bof(0x10)), 2, b::u16(0x0203));
+    const std::vector<std::pair<std::string, std::string>> faelle = {
+        {"spalte.xls", b::mappe("", {{"A", b::zahl(0, 256, 1.0)}})},
+        {"satzlaenge.xls", b::mappe("", {{"A", ok + b::u16(0x0203) + b::u16(500) + "xx"}})},
+        {"mulrk.xls", b::mappe("", {{"A", b::satz(0x00BD, b::u16(0) + b::u16(0) + b::u16(0) +
+                                                              b::u32(2) + b::u16(4))}})},
+        {"blattanfang.xls", ausserhalb},
+        {"kein_bof.xls", kein_bof},
+        {"version.xls", b::mappe("", {{"A", ok}}).replace(4, 2, b::u16(0x0400))},
+    };
+    TempOrdner ordner;
+    for (const auto& [name, strom] : faelle)
+        EXPECT_THROW_MSG(
+            lies_xls(mappe_schreiben(ordner, strom, name), *std::make_unique<BlattSammler>()),
+            ImportFehler, beschaedigt(name));
+}
+
+TEST(XlsAufbau, Grenzen) {
+    BlattSammler s;
+    EXPECT_THROW_MSG(xls::lies(fixtures / "xls_gemischt.xls", s, {.zellen = 50}), ImportFehler,
+                     "„xls_gemischt.xls“ ist zu groß oder beschädigt (zu viele Zellen).");
+    EXPECT_THROW_MSG(
+        xls::lies(fixtures / "xls_gemischt.xls", s, {.datei_bytes = 4096}), ImportFehler,
+        "„xls_gemischt.xls“ ist zu groß oder beschädigt (Datei größer als 4096 Bytes).");
+    // A single cell far down and right is delivered as a full rectangle of empty text.
+    TempOrdner ordner;
+    BlattSammler weit;
+    xls::lies(mappe_schreiben(ordner, b::mappe("", {{"W", b::zahl(999, 255, 1.0)}})), weit, {});
+    ASSERT_EQ(weit.blaetter.at(0).zeilen.size(), 1000u);
+    EXPECT_EQ(weit.blaetter[0].zeilen[0], Zeile(256, std::string()));
+    EXPECT_EQ(weit.blaetter[0].zeilen[999][255], Zelle{1.0});
 }
 
 }  // namespace

@@ -119,6 +119,10 @@ std::string dekodieren(std::string bytes, Kodierung* erkannt) {
     return einzelbyte_dekodieren(bytes, cp1252);
 }
 
+std::string einzelbyte_text(std::string_view bytes, bool latin1) {
+    return einzelbyte_dekodieren(bytes, !latin1 && cp1252_definiert(bytes));
+}
+
 char trennzeichen_erkennen(std::string_view text) {
     // The first 5000 characters: count the bytes that start a UTF-8 character.
     std::size_t zeichen = 0;

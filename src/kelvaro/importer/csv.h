@@ -16,6 +16,10 @@ enum class Kodierung { utf8, cp1252, latin1 };
 // Windows-1252 if the bytes use none of its five undefined codes, else ISO-8859-1.
 std::string dekodieren(std::string bytes, Kodierung* erkannt = nullptr);
 
+// A single-byte text as UTF-8: Windows-1252, or ISO-8859-1 when `latin1` is set or the bytes
+// use one of the five codes Windows-1252 leaves undefined.
+std::string einzelbyte_text(std::string_view bytes, bool latin1 = false);
+
 // How many characters of the text the delimiter detection looks at.
 inline constexpr std::size_t trenn_probe_zeichen = 5000;
 

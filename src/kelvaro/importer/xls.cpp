@@ -1,127 +1,499 @@
-// Reading an XLS workbook (BIFF5/BIFF8) through FreeXL: every sheet in workbook order, every row
-// over the sheet's full width. Numbers become reals, date cells dates with time, empty cells
-// empty text.
+// Reading an XLS workbook: Excel 97-2003 (BIFF8) and Excel 5.0/95 (BIFF5/7). The compound
+// document is walked with every sector chain checked, the workbook stream's records are read
+// with every length checked, and each worksheet becomes a sheet whose rows all have the width
+// of the sheet's used area. Numbers become reals, date-formatted numbers dates with time, empty
+// cells empty text, booleans 1 or 0; a formula gives its stored result.
 #include <kelvaro/importer/xls.h>
 
 #include <kelvaro/importer.h>
-#include <kelvaro/importer/blatt.h>
+#include <kelvaro/importer/csv.h>
 #include <kelvaro/importer/datei_lesen.h>
+#include <kelvaro/importer/xlsx.h>
 #include <kelvaro/text.h>
 
-#include <freexl.h>
-
-#include <charconv>
-#include <chrono>
+#include <algorithm>
+#include <bit>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kelvaro::importer::xls {
 
 namespace {
 
-using namespace std::chrono;
+using xlsx::FormatArt;
 
-// Seconds since midnight of "HH:MM:SS" at s[i]; FreeXL rounds to whole seconds and may write
-// 24:00:00 for a time just before midnight.
-std::optional<std::int64_t> sekunden(std::string_view s, std::size_t& i) {
-    auto h = text::ziffern_lesen(s, i, 1, 2);
-    if (!h || !text::zeichen_lesen(s, i, ':')) return std::nullopt;
-    auto m = text::ziffern_lesen(s, i, 1, 2);
-    if (!m || !text::zeichen_lesen(s, i, ':')) return std::nullopt;
-    auto sek = text::ziffern_lesen(s, i, 1, 2);
-    if (!sek || *h > 24 || *m > 59 || *sek > 59) return std::nullopt;
-    return *h * 3600 + *m * 60 + *sek;
+// A file that is no readable workbook; `grund` says why, for debugging.
+struct Ungueltig {
+    const char* grund;
+};
+
+// A workbook whose records are encrypted (FILEPASS).
+struct Verschluesselt {};
+
+void pruefe(bool bedingung, const char* grund) {
+    if (!bedingung) throw Ungueltig{grund};
 }
 
-// The day number FreeXL counted to reach y-m-d: it starts at day 1 on 1900-01-01 (1904-01-02
-// in the 1904 system) and takes every year divisible by 4 as a leap year.
-std::optional<std::int64_t> freexl_tagnummer(std::int64_t y, std::int64_t m, std::int64_t d,
-                                             bool system_1904) {
-    const std::int64_t start_jahr = system_1904 ? 1904 : 1900;
-    const std::int64_t start_tag = system_1904 ? 2 : 1;
-    static constexpr int monatslaenge[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < start_jahr || m < 1 || m > 12 || d < 1) return std::nullopt;
-    const bool schalt = y % 4 == 0;
-    if (d > monatslaenge[m - 1] + (m == 2 && schalt ? 1 : 0)) return std::nullopt;
-    std::int64_t tage = 365 * (y - start_jahr) + (y - start_jahr + 3) / 4;
-    for (std::int64_t k = 1; k < m; ++k) tage += monatslaenge[k - 1] + (k == 2 && schalt ? 1 : 0);
-    tage += d - start_tag;
-    if (tage < 0) return std::nullopt;
-    return tage + 1;
+std::uint16_t u16(std::string_view s, std::size_t i) {
+    pruefe(i <= s.size() && s.size() - i >= 2, "Datensatz zu kurz");
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[i]) |
+                                      static_cast<unsigned char>(s[i + 1]) << 8);
 }
 
-// The calendar day of a day number of the workbook's date system; nothing for Excel's
-// fictitious 29 February 1900 and for days beyond 9999-12-31.
-std::optional<sys_days> kalendertag(std::int64_t nummer, bool system_1904) {
-    sys_days tag;
-    if (system_1904)
-        tag = sys_days{1904y / January / 1} + days{nummer};
-    else if (nummer >= 61)
-        tag = sys_days{1899y / December / 30} + days{nummer};
-    else if (nummer == 60)
-        return std::nullopt;
-    else
-        tag = sys_days{1899y / December / 31} + days{nummer};
-    if (tag > sys_days{9999y / December / 31}) return std::nullopt;
-    return tag;
+std::uint32_t u32(std::string_view s, std::size_t i) {
+    return static_cast<std::uint32_t>(u16(s, i)) | static_cast<std::uint32_t>(u16(s, i + 2)) << 16;
 }
 
-DatumZeit als_datum_zeit(sys_days tag, std::int64_t sek) {
-    return DatumZeit{duration_cast<microseconds>(tag.time_since_epoch() + seconds{sek})};
+double f64(std::string_view s, std::size_t i) {
+    return std::bit_cast<double>(std::uint64_t{u32(s, i)} | std::uint64_t{u32(s, i + 4)} << 32);
 }
 
-}  // namespace
-
-Zelle datum_zelle(std::string_view text, DatumsArt art, bool system_1904) {
-    std::size_t i = 0;
-    auto als_text = [&] { return Zelle{std::string(text)}; };
-    if (art == DatumsArt::zeit) {
-        auto sek = sekunden(text, i);
-        if (!sek || i != text.size()) return als_text();
-        sys_days tag_null =
-            system_1904 ? sys_days{1904y / January / 1} : sys_days{1899y / December / 31};
-        return als_datum_zeit(tag_null, *sek);
-    }
-    auto y = text::ziffern_lesen(text, i, 1, 9);
-    if (!y || !text::zeichen_lesen(text, i, '-')) return als_text();
-    auto m = text::ziffern_lesen(text, i, 1, 2);
-    if (!m || !text::zeichen_lesen(text, i, '-')) return als_text();
-    auto d = text::ziffern_lesen(text, i, 1, 2);
-    if (!d) return als_text();
-    std::int64_t sek = 0;
-    if (i < text.size()) {
-        if (!text::zeichen_lesen(text, i, ' ')) return als_text();
-        auto s = sekunden(text, i);
-        if (!s) return als_text();
-        sek = *s;
-    }
-    if (i != text.size()) return als_text();
-    auto nummer = freexl_tagnummer(*y, *m, *d, system_1904);
-    if (!nummer) return als_text();
-    auto tag = kalendertag(*nummer, system_1904);
-    if (!tag) return als_text();
-    return als_datum_zeit(*tag, sek);
+unsigned char byte(std::string_view s, std::size_t i) {
+    pruefe(i < s.size(), "Datensatz zu kurz");
+    return static_cast<unsigned char>(s[i]);
 }
 
-}  // namespace kelvaro::importer::xls
+// ---------------------------------------------------------------------------------------------
+// The compound document: sectors, the allocation tables and the stream chains.
 
-namespace kelvaro::importer {
+constexpr std::uint32_t ende_der_kette = 0xFFFFFFFE;
 
-namespace {
-
-// Owns a FreeXL workbook handle and closes it on every path.
-class Arbeitsmappe {
+class Verbund {
   public:
-    Arbeitsmappe() = default;
-    ~Arbeitsmappe() {
-        if (handle_) freexl_close(handle_);
+    explicit Verbund(std::string_view d) : d_(d) {
+        pruefe(d.size() >= 512 &&
+                   d.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8),
+               "keine Verbunddatei");
+        pruefe(u16(d, 0x1C) == 0xFFFE, "falsche Bytereihenfolge");
+        const auto shift = u16(d, 0x1E);
+        pruefe(shift == 9 || shift == 12, "ungültige Sektorgröße");
+        pruefe(u16(d, 0x20) == 6, "ungültige Mini-Sektorgröße");
+        pruefe(u32(d, 0x38) == 4096, "ungültige Mini-Stream-Grenze");
+        groesse_ = std::size_t{1} << shift;
+        pruefe(d.size() > groesse_, "Datei zu kurz");
+        sektoren_ = (d.size() - 1) / groesse_;
+
+        // Allocation table: its sectors are listed in the header and the DIFAT chain.
+        const std::uint32_t fat_sektoren = u32(d, 0x2C);
+        pruefe(fat_sektoren <= sektoren_, "Zuordnungstabelle größer als die Datei");
+        std::vector<std::uint32_t> fat_liste;
+        for (std::size_t k = 0; k < 109 && fat_liste.size() < fat_sektoren; ++k)
+            fat_liste.push_back(u32(d, 0x4C + 4 * k));
+        std::uint32_t difat = u32(d, 0x44);
+        std::size_t schritte = 0;
+        while (fat_liste.size() < fat_sektoren) {
+            pruefe(difat < sektoren_ && ++schritte <= sektoren_, "ungültige DIFAT-Kette");
+            std::string_view s = sektor(difat);
+            for (std::size_t k = 0; k + 1 < groesse_ / 4 && fat_liste.size() < fat_sektoren; ++k)
+                fat_liste.push_back(u32(s, 4 * k));
+            difat = u32(s, groesse_ - 4);
+        }
+        fat_ = tabelle(fat_liste);
     }
-    Arbeitsmappe(const Arbeitsmappe&) = delete;
-    Arbeitsmappe& operator=(const Arbeitsmappe&) = delete;
-    const void** adresse() { return &handle_; }
-    const void* get() const { return handle_; }
+
+    std::string_view sektor(std::uint32_t nr) const {
+        pruefe(nr < sektoren_, "Sektor außerhalb der Datei");
+        std::size_t anfang = (std::size_t{nr} + 1) * groesse_;
+        pruefe(anfang + groesse_ <= d_.size(), "Datei abgeschnitten");
+        return d_.substr(anfang, groesse_);
+    }
+
+    // A stream of the given length from its chain of sectors.
+    std::string strom(std::uint32_t start, std::uint64_t laenge) const {
+        std::string inhalt;
+        for (std::uint32_t nr : kette(start, fat_, sektoren_)) {
+            if (inhalt.size() >= laenge) break;
+            inhalt.append(sektor(nr));
+        }
+        pruefe(inhalt.size() >= laenge, "Datenstrom kürzer als angegeben");
+        inhalt.resize(static_cast<std::size_t>(laenge));
+        return inhalt;
+    }
+
+    // The whole directory: 128-byte entries in the chain that the header names.
+    std::string verzeichnis() const {
+        std::string inhalt;
+        for (std::uint32_t nr : kette(u32(d_, 0x30), fat_, sektoren_)) inhalt.append(sektor(nr));
+        return inhalt;
+    }
+
+    // A stream below 4096 bytes, stored in 64-byte pieces of the root entry's mini stream.
+    std::string ministrom(std::uint32_t start, std::uint64_t laenge,
+                          const std::string& mini) const {
+        const std::uint32_t anzahl = u32(d_, 0x40);
+        pruefe(anzahl <= sektoren_, "ungültige Mini-Zuordnungstabelle");
+        auto glieder = kette(u32(d_, 0x3C), fat_, sektoren_);
+        pruefe(glieder.size() >= anzahl, "ungültige Mini-Zuordnungstabelle");
+        std::vector<std::uint32_t> minifat = tabelle(glieder);
+        std::string inhalt;
+        for (std::uint32_t nr : kette(start, minifat, mini.size() / 64)) {
+            if (inhalt.size() >= laenge) break;
+            inhalt.append(mini, std::size_t{nr} * 64, 64);
+        }
+        pruefe(inhalt.size() >= laenge, "Datenstrom kürzer als angegeben");
+        inhalt.resize(static_cast<std::size_t>(laenge));
+        return inhalt;
+    }
 
   private:
-    const void* handle_ = nullptr;
+    // The entries of an allocation table stored in the given sectors.
+    std::vector<std::uint32_t> tabelle(const std::vector<std::uint32_t>& sektoren) const {
+        std::vector<std::uint32_t> t;
+        for (std::uint32_t f : sektoren) {
+            std::string_view s = sektor(f);
+            for (std::size_t k = 0; k < groesse_ / 4; ++k) t.push_back(u32(s, 4 * k));
+        }
+        return t;
+    }
+
+    // The sectors of a chain, in order; rejects chains that leave the file or loop.
+    static std::vector<std::uint32_t> kette(std::uint32_t start,
+                                            const std::vector<std::uint32_t>& tabelle,
+                                            std::size_t anzahl) {
+        std::vector<std::uint32_t> glieder;
+        std::vector<bool> gesehen(std::min(anzahl, tabelle.size()), false);
+        for (std::uint32_t nr = start; nr != ende_der_kette;) {
+            pruefe(nr < gesehen.size() && !gesehen[nr], "ungültige Sektorkette");
+            gesehen[nr] = true;
+            glieder.push_back(nr);
+            nr = tabelle[nr];
+        }
+        return glieder;
+    }
+
+    std::string_view d_;
+    std::size_t groesse_ = 512;
+    std::size_t sektoren_ = 0;
+    std::vector<std::uint32_t> fat_;
+};
+
+// ASCII comparison without case, for the names of directory entries.
+bool gleich_ohne_fall(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
+    });
+}
+
+// The workbook stream: the directory's stream named Workbook (BIFF8), else Book (BIFF5).
+std::string arbeitsmappen_strom(const Verbund& v) {
+    const std::string verzeichnis = v.verzeichnis();
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> wurzel, workbook, book;
+    for (std::size_t e = 0; e + 128 <= verzeichnis.size(); e += 128) {
+        std::string_view eintrag = std::string_view(verzeichnis).substr(e, 128);
+        const auto art = static_cast<unsigned char>(eintrag[0x42]);
+        if (art == 0) continue;  // unused entry
+        const auto namenslaenge = u16(eintrag, 0x40);
+        pruefe(namenslaenge <= 64 && namenslaenge % 2 == 0, "ungültiger Verzeichniseintrag");
+        std::string name;
+        for (std::size_t k = 0; k + 2 < namenslaenge; k += 2) {
+            const auto zeichen = u16(eintrag, k);
+            name.push_back(zeichen < 0x80 ? static_cast<char>(zeichen) : '?');
+        }
+        const std::pair<std::uint32_t, std::uint32_t> lage = {u32(eintrag, 0x74),
+                                                              u32(eintrag, 0x78)};
+        if (art == 5 && !wurzel) wurzel = lage;
+        if (art == 2 && !workbook && gleich_ohne_fall(name, "Workbook")) workbook = lage;
+        if (art == 2 && !book && gleich_ohne_fall(name, "Book")) book = lage;
+    }
+    auto mappe = workbook ? workbook : book;
+    pruefe(mappe.has_value(), "kein Workbook-Strom");
+    if (mappe->second >= 4096) return v.strom(mappe->first, mappe->second);
+    pruefe(wurzel.has_value() && wurzel->first != ende_der_kette, "kein Mini-Stream");
+    return v.ministrom(mappe->first, mappe->second, v.strom(wurzel->first, wurzel->second));
+}
+
+// ---------------------------------------------------------------------------------------------
+// BIFF records
+
+enum Satzart : std::uint16_t {
+    FORMULA = 0x0006,
+    EOF_ = 0x000A,
+    DATEMODE = 0x0022,
+    FILEPASS = 0x002F,
+    CONTINUE = 0x003C,
+    CODEPAGE = 0x0042,
+    BOUNDSHEET = 0x0085,
+    MULRK = 0x00BD,
+    RSTRING = 0x00D6,
+    XF = 0x00E0,
+    SST = 0x00FC,
+    LABELSST = 0x00FD,
+    NUMBER = 0x0203,
+    LABEL = 0x0204,
+    BOOLERR = 0x0205,
+    STRING = 0x0207,
+    ARRAY = 0x0221,
+    TABLE = 0x0236,
+    RK = 0x027E,
+    FORMAT = 0x041E,
+    SHRFMLA = 0x04BC,
+    BOF = 0x0809,
+};
+
+// BOF record: the kinds of substream.
+constexpr std::uint16_t bof_mappe = 0x0005;
+constexpr std::uint16_t bof_arbeitsblatt = 0x0010;
+
+struct Satz {
+    std::uint16_t typ = 0;
+    std::string_view daten;
+};
+
+// The records of the workbook stream from a given offset on.
+class Saetze {
+  public:
+    Saetze(std::string_view strom, std::size_t ab) : s_(strom), i_(ab) {
+        pruefe(ab <= strom.size(), "Blatt außerhalb der Arbeitsmappe");
+    }
+
+    // The next record; nothing at the end of the stream.
+    std::optional<Satz> naechster() {
+        if (s_.size() - i_ < 4) return std::nullopt;
+        Satz satz{u16(s_, i_), {}};
+        const std::size_t laenge = u16(s_, i_ + 2);
+        pruefe(s_.size() - i_ - 4 >= laenge, "Datensatz abgeschnitten");
+        satz.daten = s_.substr(i_ + 4, laenge);
+        i_ += 4 + laenge;
+        return satz;
+    }
+
+    // The record's data followed by that of the CONTINUE records right behind it, which are
+    // taken out of the walk.
+    std::vector<std::string_view> mit_fortsetzungen(std::string_view daten) {
+        std::vector<std::string_view> teile{daten};
+        while (s_.size() - i_ >= 4 && u16(s_, i_) == CONTINUE) teile.push_back(naechster()->daten);
+        return teile;
+    }
+
+  private:
+    std::string_view s_;
+    std::size_t i_;
+};
+
+// Reads bytes across a record and its CONTINUE records.
+class Leser {
+  public:
+    explicit Leser(std::vector<std::string_view> teile, std::size_t ab = 0)
+        : teile_(std::move(teile)), i_(ab) {
+        pruefe(i_ <= teile_[0].size(), "Datensatz zu kurz");
+    }
+
+    bool am_ende() {
+        while (i_ == teile_[t_].size() && t_ + 1 < teile_.size()) naechster_teil();
+        return i_ == teile_[t_].size();
+    }
+
+    unsigned char byte() {
+        pruefe(!am_ende(), "Text abgeschnitten");
+        return static_cast<unsigned char>(teile_[t_][i_++]);
+    }
+
+    std::uint16_t u16() {
+        const unsigned lo = byte();
+        return static_cast<std::uint16_t>(lo | unsigned{byte()} << 8);
+    }
+
+    std::uint32_t u32() {
+        const std::uint32_t lo = u16();
+        return lo | std::uint32_t{u16()} << 16;
+    }
+
+    void ueberspringen(std::uint64_t n) {
+        while (n > 0) {
+            pruefe(!am_ende(), "Text abgeschnitten");
+            const std::size_t schritt = std::min<std::uint64_t>(n, teile_[t_].size() - i_);
+            i_ += schritt;
+            n -= schritt;
+        }
+    }
+
+    // A BIFF8 string of `zeichen` characters, its flags byte first: the characters compressed
+    // (one byte each, Latin-1) or in UTF-16, then rich-text runs and extension data, which are
+    // skipped. Characters that go on in the next record start there with a fresh flags byte.
+    std::string biff8_text(std::size_t zeichen) {
+        const unsigned char flags = byte();
+        pruefe((flags & ~0x0D) == 0, "ungültige Textkennung");
+        std::uint64_t anhang = 0;
+        if (flags & 0x08) anhang += 4 * std::uint64_t{u16()};
+        if (flags & 0x04) anhang += u32();
+        bool breit = flags & 0x01;
+        std::string aus;
+        aus.reserve(zeichen);
+        std::uint32_t hoch = 0;  // high surrogate waiting for its partner
+        auto anhaengen = [&](std::int32_t cp) { text::utf8_anhaengen(aus, cp); };
+        for (; zeichen > 0; --zeichen) {
+            if (i_ == teile_[t_].size()) {
+                pruefe(t_ + 1 < teile_.size(), "Text abgeschnitten");
+                naechster_teil();
+                const unsigned char neu = byte();
+                pruefe((neu & ~0x01) == 0, "ungültige Textkennung");
+                breit = neu & 0x01;
+            }
+            std::uint32_t einheit = byte();
+            if (breit) {
+                pruefe(i_ < teile_[t_].size(), "Text abgeschnitten");
+                einheit |= std::uint32_t{byte()} << 8;
+            }
+            if (hoch && einheit >= 0xDC00 && einheit <= 0xDFFF) {
+                anhaengen(static_cast<std::int32_t>(0x10000 + ((hoch - 0xD800) << 10) +
+                                                    (einheit - 0xDC00)));
+                hoch = 0;
+                continue;
+            }
+            if (hoch) anhaengen(0xFFFD);
+            hoch = 0;
+            if (einheit >= 0xD800 && einheit <= 0xDBFF)
+                hoch = einheit;
+            else
+                anhaengen(einheit >= 0xDC00 && einheit <= 0xDFFF
+                              ? 0xFFFD
+                              : static_cast<std::int32_t>(einheit));
+        }
+        if (hoch) anhaengen(0xFFFD);
+        ueberspringen(anhang);
+        return aus;
+    }
+
+  private:
+    void naechster_teil() {
+        ++t_;
+        i_ = 0;
+    }
+
+    std::vector<std::string_view> teile_;
+    std::size_t t_ = 0;
+    std::size_t i_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The workbook globals: sheets, date system, code page, number formats, shared strings.
+
+struct Blattverweis {
+    std::uint32_t anfang;
+    bool arbeitsblatt;
+    std::string name;
+};
+
+struct Mappe {
+    bool biff8 = true;
+    bool system_1904 = false;
+    bool latin1 = false;  // BIFF5 strings in ISO-8859-1 rather than Windows-1252
+    std::vector<Blattverweis> blaetter;
+    std::vector<std::uint16_t> xf_formate;       // number format id of each XF record
+    std::map<std::uint16_t, FormatArt> formate;  // the workbook's own format codes by id
+    std::string texte;                           // shared strings, one after another ...
+    std::vector<std::uint32_t> text_enden;       // ... and where each ends
+
+    FormatArt art(std::uint16_t xf) const {
+        if (xf >= xf_formate.size()) return FormatArt::zahl;
+        const std::uint16_t id = xf_formate[xf];
+        auto eigen = formate.find(id);
+        return eigen != formate.end() ? eigen->second : xlsx::format_art(id);
+    }
+
+    std::string text(std::uint32_t nr) const {
+        pruefe(nr < text_enden.size(), "Verweis auf einen fehlenden Text");
+        const std::uint32_t anfang = nr == 0 ? 0 : text_enden[nr - 1];
+        return texte.substr(anfang, text_enden[nr] - anfang);
+    }
+
+    // An 8-bit string of a BIFF5 workbook, in the workbook's code page.
+    std::string einzelbyte(std::string_view daten, std::size_t ab, std::size_t zeichen) const {
+        pruefe(ab <= daten.size() && daten.size() - ab >= zeichen,
+               "Text länger als sein Datensatz");
+        return csv::einzelbyte_text(daten.substr(ab, zeichen), latin1);
+    }
+
+    // A string with a 16-bit (BIFF8 and BIFF5 cells) or 8-bit (names, formats in BIFF5)
+    // character count at `ab`.
+    std::string zeichenkette(const std::vector<std::string_view>& teile, std::size_t ab,
+                             bool zaehler16) const {
+        if (!biff8) {
+            // Excel 95 itself stops at 255 characters; longer texts from other programs go on
+            // in CONTINUE records without a flags byte.
+            std::string verbunden;
+            std::string_view d = teile[0];
+            if (teile.size() > 1) {
+                for (std::string_view t : teile) verbunden += t;
+                d = verbunden;
+            }
+            const std::size_t zeichen = zaehler16 ? u16(d, ab) : byte(d, ab);
+            return einzelbyte(d, ab + (zaehler16 ? 2 : 1), zeichen);
+        }
+        Leser leser(teile, ab);
+        const std::size_t zeichen = zaehler16 ? leser.u16() : leser.byte();
+        return leser.biff8_text(zeichen);
+    }
+};
+
+void sst_lesen(Mappe& mappe, const std::vector<std::string_view>& teile) {
+    Leser leser(teile, 8);
+    const std::uint32_t anzahl = u32(teile[0], 4);
+    // A writer may claim more strings than it wrote; the table ends with its records.
+    for (std::uint32_t n = 0; n < anzahl && !leser.am_ende(); ++n) {
+        const std::size_t zeichen = leser.u16();
+        mappe.texte += leser.biff8_text(zeichen);
+        pruefe(mappe.texte.size() <= UINT32_MAX, "Stringtabelle zu groß");
+        mappe.text_enden.push_back(static_cast<std::uint32_t>(mappe.texte.size()));
+    }
+}
+
+Mappe globale_lesen(std::string_view strom) {
+    Saetze saetze(strom, 0);
+    auto bof = saetze.naechster();
+    pruefe(bof && bof->typ == BOF, "kein BIFF-Anfang");
+    const auto version = u16(bof->daten, 0);
+    pruefe(version == 0x0600 || version == 0x0500, "unbekannte Excel-Version");
+    pruefe(u16(bof->daten, 2) == bof_mappe, "kein Arbeitsmappen-Anfang");
+    Mappe mappe;
+    mappe.biff8 = version == 0x0600;
+    while (auto satz = saetze.naechster()) {
+        const std::string_view d = satz->daten;
+        switch (satz->typ) {
+            case EOF_:
+                return mappe;
+            case FILEPASS:
+                throw Verschluesselt{};
+            case CODEPAGE:
+                mappe.latin1 = u16(d, 0) == 28591;
+                break;
+            case DATEMODE:
+                mappe.system_1904 = u16(d, 0) == 1;
+                break;
+            case BOUNDSHEET:
+                mappe.blaetter.push_back(
+                    {u32(d, 0), byte(d, 5) == 0, mappe.zeichenkette({d}, 6, false)});
+                break;
+            case FORMAT: {
+                const auto id = u16(d, 0);
+                mappe.formate[id] = xlsx::format_art(
+                    mappe.zeichenkette(saetze.mit_fortsetzungen(d), 2, mappe.biff8));
+                break;
+            }
+            case XF:
+                mappe.xf_formate.push_back(u16(d, 2));
+                break;
+            case SST:
+                if (mappe.biff8) sst_lesen(mappe, saetze.mit_fortsetzungen(d));
+                break;
+            default:
+                break;
+        }
+    }
+    return mappe;  // a stream without the closing EOF record: its sheets are still listed
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worksheets
+
+struct Eintrag {
+    std::uint32_t zeile;
+    std::uint16_t spalte;
+    Zelle wert;
 };
 
 [[noreturn]] void beschaedigt(const std::filesystem::path& pfad) {
@@ -129,86 +501,232 @@ class Arbeitsmappe {
                        "“ ist keine gültige Excel-Arbeitsmappe (beschädigt oder kein XLS).");
 }
 
-unsigned info(const Arbeitsmappe& mappe, unsigned short was, const std::filesystem::path& pfad) {
-    unsigned wert = 0;
-    if (freexl_get_info(mappe.get(), was, &wert) != FREEXL_OK) beschaedigt(pfad);
-    return wert;
+// The column letters of a 0-based column below 256: A ... IV.
+std::string spalten_name(std::uint16_t spalte) {
+    std::string name;
+    if (spalte >= 26) name.push_back(static_cast<char>('A' + spalte / 26 - 1));
+    name.push_back(static_cast<char>('A' + spalte % 26));
+    return name;
 }
 
-std::string zelltext(const char* text) {
-    return text ? std::string(text) : std::string();
-}
+// The cells of one worksheet, collected in the order the file gives them.
+class Blatt {
+  public:
+    Blatt(const Mappe& mappe, const std::filesystem::path& pfad, std::string name)
+        : mappe_(mappe), pfad_(pfad), name_(std::move(name)) {}
 
-Zelle zellwert(const FreeXL_CellValue& wert, bool system_1904) {
-    using xls::DatumsArt;
-    switch (wert.type) {
-        case FREEXL_CELL_INT:
-            return static_cast<double>(wert.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return wert.value.double_value;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-            return zelltext(wert.value.text_value);
-        case FREEXL_CELL_DATE:
-            return xls::datum_zelle(zelltext(wert.value.text_value), DatumsArt::datum, system_1904);
-        case FREEXL_CELL_DATETIME:
-            return xls::datum_zelle(zelltext(wert.value.text_value), DatumsArt::datum_zeit,
-                                    system_1904);
-        case FREEXL_CELL_TIME:
-            return xls::datum_zelle(zelltext(wert.value.text_value), DatumsArt::zeit, system_1904);
-        default:
-            return std::string();
+    // Reads the substream that starts at the BOF record at `anfang`. False if it is no
+    // worksheet (a chart or macro sheet).
+    bool lesen(std::string_view strom, std::uint32_t anfang) {
+        Saetze saetze(strom, anfang);
+        auto bof = saetze.naechster();
+        pruefe(bof && bof->typ == BOF, "Blatt beginnt nicht mit einem BOF-Datensatz");
+        if (u16(bof->daten, 2) != bof_arbeitsblatt) return false;
+        unsigned tiefe = 0;  // substreams embedded in the sheet (charts, objects) are skipped
+        while (auto satz = saetze.naechster()) {
+            if (satz->typ == BOF) {
+                ++tiefe;
+            } else if (satz->typ == EOF_) {
+                if (tiefe == 0) break;
+                --tiefe;
+            } else if (tiefe == 0) {
+                satz_lesen(saetze, *satz);
+            }
+        }
+        return true;
     }
-}
+
+    // Delivers rows 1 to the last used one, each over all used columns; cells the file leaves
+    // out are empty text. Counts the delivered cells against the workbook's bound.
+    void ausliefern(ZeilenEmpfaenger& empfaenger, std::uint64_t& geliefert,
+                    const Grenzen& grenzen) {
+        std::stable_sort(zellen_.begin(), zellen_.end(), [](const Eintrag& a, const Eintrag& b) {
+            return std::pair(a.zeile, a.spalte) < std::pair(b.zeile, b.spalte);
+        });
+        Zeile zeile;
+        std::size_t k = 0;
+        for (std::uint32_t r = 0; r < zeilen_; ++r) {
+            geliefert += spalten_;
+            if (geliefert > grenzen.zellen)
+                throw ImportFehler("„" + datei_name(pfad_) +
+                                   "“ ist zu groß oder beschädigt (zu viele Zellen).");
+            zeile.assign(spalten_, Zelle(std::string()));
+            // A cell given twice keeps the later value.
+            for (; k < zellen_.size() && zellen_[k].zeile == r; ++k)
+                zeile[zellen_[k].spalte] = std::move(zellen_[k].wert);
+            if (!empfaenger.zeile(std::uint64_t{r} + 1, zeile)) break;
+        }
+    }
+
+  private:
+    void satz_lesen(Saetze& saetze, const Satz& satz) {
+        const std::string_view d = satz.daten;
+        switch (satz.typ) {
+            case NUMBER:
+                setzen(d, zahl(d, f64(d, 6)));
+                break;
+            case RK:
+                setzen(d, zahl(d, rk_zahl(u32(d, 6))));
+                break;
+            case MULRK: {
+                pruefe(d.size() >= 12 && (d.size() - 6) % 6 == 0, "ungültiger MULRK-Datensatz");
+                const std::size_t anzahl = (d.size() - 6) / 6;
+                const std::uint16_t zeile = u16(d, 0), erste = u16(d, 2);
+                pruefe(std::size_t{u16(d, d.size() - 2)} == erste + anzahl - 1,
+                       "ungültiger MULRK-Datensatz");
+                for (std::size_t n = 0; n < anzahl; ++n) {
+                    const std::uint16_t xf = u16(d, 4 + 6 * n);
+                    setzen(zeile, static_cast<std::uint16_t>(erste + n),
+                           zahl(zeile, static_cast<std::uint16_t>(erste + n), xf,
+                                rk_zahl(u32(d, 6 + 6 * n))));
+                }
+                break;
+            }
+            case LABELSST:
+                setzen(d, mappe_.text(u32(d, 6)));
+                break;
+            case LABEL:
+            case RSTRING:
+                setzen(d, mappe_.zeichenkette(saetze.mit_fortsetzungen(d), 6, true));
+                break;
+            case BOOLERR:
+                // An error value (#DIV/0!, #N/A, ...) is no value at all.
+                setzen(d, byte(d, 7) ? Zelle() : Zelle(std::int64_t{byte(d, 6) != 0}));
+                break;
+            case FORMULA:
+                formel(d);
+                break;
+            case STRING:
+                if (formel_text_) {
+                    zellen_[*formel_text_].wert =
+                        mappe_.zeichenkette(saetze.mit_fortsetzungen(d), 0, true);
+                    formel_text_.reset();
+                }
+                break;
+            case SHRFMLA:
+            case ARRAY:
+            case TABLE:
+                break;  // may stand between a formula and the STRING record of its result
+            default:
+                break;
+        }
+    }
+
+    // A formula's stored result: a number, or in bytes 6-13 a marker 0xFFFF at 12 with the
+    // kind at 6: text (in the STRING record that follows), boolean, error, empty text.
+    void formel(std::string_view d) {
+        if (u16(d, 12) != 0xFFFF) {
+            setzen(d, zahl(d, f64(d, 6)));
+            return;
+        }
+        switch (byte(d, 6)) {
+            case 0:
+                setzen(d, std::string());
+                formel_text_ = zellen_.size() - 1;
+                return;
+            case 1:
+                setzen(d, std::int64_t{byte(d, 8) != 0});
+                return;
+            case 2:
+                setzen(d, Zelle());
+                return;
+            default:
+                setzen(d, std::string());
+                return;
+        }
+    }
+
+    Zelle zahl(std::string_view d, double wert) const {
+        return zahl(u16(d, 0), u16(d, 2), u16(d, 4), wert);
+    }
+
+    // A number as a real, or as a date with time when its cell is formatted as a date or time.
+    Zelle zahl(std::uint16_t zeile, std::uint16_t spalte, std::uint16_t xf, double wert) const {
+        if (mappe_.art(xf) == FormatArt::zahl) return wert;
+        if (auto z = xlsx::aus_seriell(wert, mappe_.system_1904, FormatArt::datum)) return *z;
+        throw ImportFehler("„" + datei_name(pfad_) + "“ ist beschädigt: die Zelle " +
+                           spalten_name(spalte) + std::to_string(zeile + 1) + " im Blatt „" +
+                           name_ + "“ enthält " + text::real_text(wert) +
+                           " statt eines gültigen Datums.");
+    }
+
+    void setzen(std::string_view d, Zelle wert) { setzen(u16(d, 0), u16(d, 2), std::move(wert)); }
+
+    void setzen(std::uint16_t zeile, std::uint16_t spalte, Zelle wert) {
+        pruefe(spalte < max_spalten, "Spalte außerhalb des Blatts");
+        formel_text_.reset();
+        zellen_.push_back({zeile, spalte, std::move(wert)});
+        zeilen_ = std::max<std::uint32_t>(zeilen_, std::uint32_t{zeile} + 1);
+        spalten_ = std::max<std::size_t>(spalten_, std::size_t{spalte} + 1);
+    }
+
+    const Mappe& mappe_;
+    const std::filesystem::path& pfad_;
+    std::string name_;
+    std::vector<Eintrag> zellen_;
+    std::uint32_t zeilen_ = 0;
+    std::size_t spalten_ = 0;
+    std::optional<std::size_t> formel_text_;  // formula cell waiting for its STRING record
+};
 
 [[noreturn]] void kennwort(const std::filesystem::path& pfad) {
     throw ImportFehler("„" + datei_name(pfad) +
                        "“ ist mit einem Kennwort geschützt und kann nicht gelesen werden.");
 }
 
+void pruefe_blattanfaenge(const Mappe& mappe) {
+    std::vector<std::uint32_t> anfaenge;
+    for (const auto& b : mappe.blaetter) anfaenge.push_back(b.anfang);
+    std::ranges::sort(anfaenge);
+    pruefe(std::ranges::adjacent_find(anfaenge) == anfaenge.end(),
+           "zwei Blätter an derselben Stelle");
+}
+
 }  // namespace
 
-void lies_xls(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger) {
-    // FreeXL reads beyond its buffers on malformed files, so it only gets files whose
-    // structure has been checked.
-    if (auto fehler = xls::struktur_fehler(datei_inhalt(pfad))) {
-        if (*fehler == xls::kennwort_geschuetzt) kennwort(pfad);
-        beschaedigt(pfad);
-    }
-    Arbeitsmappe mappe;
-    const std::string pfad_text = pfad.string();
-    if (freexl_open(pfad_text.c_str(), mappe.adresse()) != FREEXL_OK || !mappe.get())
-        beschaedigt(pfad);
-    if (info(mappe, FREEXL_BIFF_PASSWORD, pfad) == FREEXL_BIFF_OBFUSCATED) kennwort(pfad);
-    // FreeXL writes dates of any mode other than 1900 from the 1904 start.
-    const bool system_1904 = info(mappe, FREEXL_BIFF_DATEMODE, pfad) != FREEXL_BIFF_DATEMODE_1900;
-    const unsigned blaetter = info(mappe, FREEXL_BIFF_SHEET_COUNT, pfad);
-    // Every workbook has a sheet; none means FreeXL could not make sense of the file.
-    if (blaetter == 0 || blaetter > 0xFFFF) beschaedigt(pfad);
+double rk_zahl(std::uint32_t rk) {
+    double wert = (rk & 0x02) ? static_cast<double>(static_cast<std::int32_t>(rk) >> 2)
+                              : std::bit_cast<double>(std::uint64_t{rk & 0xFFFFFFFCu} << 32);
+    return (rk & 0x01) ? wert / 100.0 : wert;
+}
 
-    Zeile zeile;
-    for (unsigned b = 0; b < blaetter; ++b) {
-        const auto index = static_cast<unsigned short>(b);
-        const char* name = nullptr;
-        unsigned zeilen = 0;
-        unsigned short spalten = 0;
-        if (freexl_get_worksheet_name(mappe.get(), index, &name) != FREEXL_OK ||
-            freexl_select_active_worksheet(mappe.get(), index) != FREEXL_OK ||
-            freexl_worksheet_dimensions(mappe.get(), &zeilen, &spalten) != FREEXL_OK ||
-            zeilen > xls::max_zeilen || spalten > xls::max_spalten)
-            beschaedigt(pfad);
-        empfaenger.blatt(text::strip(name ? name : ""));
-        for (unsigned r = 0; r < zeilen; ++r) {
-            zeile.clear();
-            zeile.reserve(spalten);
-            for (unsigned short c = 0; c < spalten; ++c) {
-                FreeXL_CellValue wert{};
-                if (freexl_get_cell_value(mappe.get(), r, c, &wert) != FREEXL_OK) beschaedigt(pfad);
-                zeile.push_back(zellwert(wert, system_1904));
-            }
-            if (!empfaenger.zeile(std::uint64_t{r} + 1, zeile)) break;
-        }
+void lies(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger, const Grenzen& grenzen) {
+    std::error_code ec;
+    const auto groesse = std::filesystem::file_size(pfad, ec);
+    if (!ec && groesse > grenzen.datei_bytes) {
+        const auto mb = grenzen.datei_bytes >> 20;
+        throw ImportFehler(
+            "„" + datei_name(pfad) + "“ ist zu groß oder beschädigt (Datei größer als " +
+            (mb > 0 ? std::to_string(mb) + " MB" : std::to_string(grenzen.datei_bytes) + " Bytes") +
+            ").");
     }
+    const std::string inhalt = datei_inhalt(pfad);
+    try {
+        Verbund verbund(inhalt);
+        const std::string strom = arbeitsmappen_strom(verbund);
+        const Mappe mappe = globale_lesen(strom);
+        pruefe_blattanfaenge(mappe);
+        std::uint64_t geliefert = 0;
+        for (const auto& verweis : mappe.blaetter) {
+            if (!verweis.arbeitsblatt) continue;
+            Blatt blatt(mappe, pfad, text::strip(verweis.name));
+            if (!blatt.lesen(strom, verweis.anfang)) continue;
+            empfaenger.blatt(text::strip(verweis.name));
+            blatt.ausliefern(empfaenger, geliefert, grenzen);
+        }
+    } catch (const Ungueltig&) {
+        beschaedigt(pfad);
+    } catch (const Verschluesselt&) {
+        kennwort(pfad);
+    }
+}
+
+}  // namespace kelvaro::importer::xls
+
+namespace kelvaro::importer {
+
+void lies_xls(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger) {
+    xls::lies(pfad, empfaenger, xls::Grenzen{});
 }
 
 }  // namespace kelvaro::importer

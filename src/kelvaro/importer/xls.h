@@ -1,42 +1,31 @@
-// Internals of the XLS reader that the tests reach: turning the text that FreeXL gives for a
-// date, date-with-time or time cell back into a cell value. Private to the importer.
+// Internals of the XLS reader (Excel 5.0/95 and 97-2003 workbooks, BIFF5/7 and BIFF8) that the
+// tests reach: the bounds that keep a hostile workbook from exhausting memory, and the decoding
+// of RK numbers. Private to the importer.
 #pragma once
 
-#include <kelvaro/zelle.h>
+#include <kelvaro/importer/blatt.h>
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+#include <filesystem>
 
 namespace kelvaro::importer::xls {
 
-// The largest sheet the BIFF format allows; a workbook claiming more is damaged.
+// The largest sheet the BIFF format allows; a cell beyond it marks a damaged workbook.
 inline constexpr std::uint32_t max_zeilen = 65536;
 inline constexpr std::uint32_t max_spalten = 256;
 
-// The kind of date cell FreeXL reports.
-enum class DatumsArt { datum, datum_zeit, zeit };
+// Upper bounds for one workbook. A real statement (tens of thousands of rows over a few dozen
+// columns) stays far below each.
+struct Grenzen {
+    std::uint64_t datei_bytes = 512ull << 20;  // size of the file
+    std::uint64_t zellen = 50'000'000;         // sum of delivered row lengths over all sheets
+};
 
-// The cell value for FreeXL's text of a date cell ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or
-// "HH:MM:SS") in a workbook of the 1900 or the 1904 date system:
-// - a date, with or without time, becomes a date with time (midnight for a date alone). FreeXL
-//   counts every fourth year as a leap year, 2100 included; its text is mapped back to the day
-//   number and converted with the real calendar, so dates after February 2100 are right too.
-// - a time alone becomes a date with time on the day before day 1 of the date system
-//   (1899-12-31 or 1904-01-01), the way spreadsheets count a time without a date.
-// - Excel's fictitious 29 February 1900 and any text that is no such date stay text.
-Zelle datum_zelle(std::string_view text, DatumsArt art, bool system_1904);
+// Reads like importer::lies_xls, with the given bounds.
+void lies(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger, const Grenzen& grenzen);
 
-// Checks a file's bytes before FreeXL sees them, since FreeXL trusts the lengths and indices in
-// a file and reads beyond its buffers on a malformed one. Returns a German reason if the file is
-// no well-formed XLS: a compound document (sector chains inside the file, no loops, sane
-// directory entries) whose Workbook or Book stream is a BIFF5/BIFF8 record sequence in which
-// every record FreeXL reads holds the fields it expects (string lengths inside the record,
-// shared strings that add up, dimensions inside the BIFF limits). Nothing if it is fine.
-std::optional<std::string> struktur_fehler(std::string_view datei);
-
-// The reason struktur_fehler gives for a workbook encrypted with a password.
-inline constexpr std::string_view kennwort_geschuetzt = "mit Kennwort verschlüsselt";
+// The number an RK value stands for: bit 1 set, a 30-bit whole number, else the upper 30 bits
+// of a double; bit 0 set, divided by 100.
+double rk_zahl(std::uint32_t rk);
 
 }  // namespace kelvaro::importer::xls

@@ -672,15 +672,15 @@ class TexteLeser : public XmlLeser {
 // ---------------------------------------------------------------------------------------------
 // Cell values
 
-// Serial day numbers count from 1899-12-30 (1900 system) or 1904-01-01 (1904 system).
-constexpr local_days epoche_1900 = local_days(year{1899} / December / 30);
-constexpr local_days epoche_1904 = local_days(year{1904} / January / 1);
+}  // namespace
 
-// A serial date number as date with time or time of day, rounded to the millisecond like
-// common spreadsheet libraries do. In the 1900 system Excel counts the non-existent
-// 1900-02-29 as day 60, so serials below 61 are moved forward by one day. Nothing for a
-// number outside the years 1-9999.
+// Serial day numbers count from 1899-12-30 (1900 system) or 1904-01-01 (1904 system). Excel
+// counts the non-existent 1900-02-29 as day 60, so serials below 61 are moved forward by one
+// day; a time is rounded to the millisecond like common spreadsheet libraries do.
 std::optional<Zelle> aus_seriell(double wert, bool datum1904, FormatArt art) {
+    using namespace std::chrono;
+    constexpr local_days epoche_1900 = local_days(year{1899} / December / 30);
+    constexpr local_days epoche_1904 = local_days(year{1904} / January / 1);
     if (!std::isfinite(wert) || wert < -1e7 || wert > 1e7) return std::nullopt;
     double tag = std::floor(wert);
     auto ms = static_cast<std::int64_t>(std::nearbyint((wert - tag) * 86400.0 * 1000.0));
@@ -693,6 +693,8 @@ std::optional<Zelle> aus_seriell(double wert, bool datum1904, FormatArt art) {
     if (ymd.year() < year{1} || ymd.year() > year{9999}) return std::nullopt;
     return Zelle(DatumZeit(d) + microseconds(ms * 1000));
 }
+
+namespace {
 
 // Reads `n` digits at s[i] (advancing i), or -1.
 int ziffern(std::string_view s, std::size_t& i, std::size_t n) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace kelvaro::importer::xlsx {
@@ -38,5 +39,10 @@ enum class FormatArt : std::uint8_t {
 // The kind of a built-in number format id (0-163) or of a custom format code.
 FormatArt format_art(std::uint32_t num_fmt_id);
 FormatArt format_art(std::string_view format_code);
+
+// A serial day number of the 1900 or 1904 date system as a date with time; as a time of day
+// when `art` is zeit and the number lies within the first day. Nothing for a number outside the
+// years 1-9999. Also used for XLS workbooks, which count days the same way.
+std::optional<Zelle> aus_seriell(double wert, bool datum1904, FormatArt art);
 
 }  // namespace kelvaro::importer::xlsx

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,9 +37,7 @@ constexpr std::string_view TEMP_FEHLER = "im temporären Ordner lässt sich kein
 // Column indexes, A = 0.
 enum Spalten : lxw_col_t { A = 0, B, C, D, E, F, G, H, I, J, K, L, M, N };
 
-std::string_view feld(const std::optional<std::string>& s) {
-    return s ? std::string_view(*s) : std::string_view();
-}
+using text::feld;
 
 // An activation date as ISO text YYYY-MM-DD that names a calendar day a workbook can hold
 // (from 1900 on).
@@ -103,13 +103,35 @@ std::string blattname(std::string_view wunsch) {
     return name.empty() ? std::string(STANDARD_BLATT) : name;
 }
 
-[[noreturn]] void nicht_schreibbar(const fs::path& ziel, std::string_view grund = {}) {
+[[noreturn]] void nicht_schreibbar(const fs::path& ziel, std::string_view grund = {},
+                                   bool zugriff_verweigert = false) {
     std::string meldung = "Die Datei „" + text::pfad_utf8(ziel) + "“ kann nicht geschrieben werden";
     if (grund.empty())
         meldung += " (vielleicht ist sie noch in Excel geöffnet).";
     else
         meldung += ": " + std::string(grund);
-    throw ExportFehler(meldung);
+    throw ExportFehler(meldung, ziel, zugriff_verweigert);
+}
+
+// A file open in Excel on Windows reports EACCES (sharing violation), missing rights EACCES or
+// EPERM.
+bool verweigert(std::error_code ec) {
+    return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+}
+
+// Why the file cannot be opened for writing: the error of opening it for appending, which
+// neither truncates nor replaces anything; none when it opens. libxlsxwriter only reports that
+// it failed, and the errno it leaves may already be overwritten by its own clean-up.
+std::error_code oeffnen_fehler(const fs::path& ziel) {
+    errno = 0;
+#ifdef _WIN32
+    std::FILE* f = _wfopen(ziel.c_str(), L"ab");
+#else
+    std::FILE* f = std::fopen(ziel.c_str(), "ab");
+#endif
+    if (!f) return {errno ? errno : EIO, std::generic_category()};
+    std::fclose(f);
+    return {};
 }
 
 // One workbook being written: owns the libxlsxwriter workbook until it is saved, and frees it
@@ -183,7 +205,12 @@ class Mappe {
 
     // Writes the file (replacing one of the same name); the workbook is gone afterwards.
     void speichern() {
+        std::error_code ec;
+        const bool neu = !fs::exists(ziel_, ec);
+        if (auto oe = oeffnen_fehler(ziel_)) nicht_schreibbar(ziel_, {}, verweigert(oe));
         lxw_error fehler = workbook_close(mappe_.release());
+        // The check above created the file; a failed write must not leave it behind empty.
+        if (fehler != LXW_NO_ERROR && neu) fs::remove(ziel_, ec);
         if (fehler == LXW_ERROR_CREATING_TMPFILE || fehler == LXW_ERROR_READING_TMPFILE)
             nicht_schreibbar(ziel_, TEMP_FEHLER);
         if (fehler != LXW_NO_ERROR) nicht_schreibbar(ziel_);
@@ -261,7 +288,8 @@ void ordner_anlegen(const fs::path& ziel) {
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner, ec))
         nicht_schreibbar(ziel,
-                         "der Ordner „" + text::pfad_utf8(ordner) + "“ lässt sich nicht anlegen.");
+                         "der Ordner „" + text::pfad_utf8(ordner) + "“ lässt sich nicht anlegen.",
+                         verweigert(ec));
 }
 
 // Windows opens these names as devices, whatever their extension.

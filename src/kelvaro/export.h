@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvaro {
@@ -21,7 +22,20 @@ namespace kelvaro {
 // to write). The German message names the file. Files written before stay on disk.
 class ExportFehler : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    ExportFehler(const std::string& meldung, std::filesystem::path pfad, bool zugriff_verweigert)
+        : std::runtime_error(meldung),
+          pfad_(std::move(pfad)),
+          zugriff_verweigert_(zugriff_verweigert) {}
+
+    // The file that could not be written.
+    const std::filesystem::path& pfad() const noexcept { return pfad_; }
+    // True when the system denied access to the file or its folder: most often the file is still
+    // open in Excel, else the user may not write there.
+    bool zugriff_verweigert() const noexcept { return zugriff_verweigert_; }
+
+  private:
+    std::filesystem::path pfad_;
+    bool zugriff_verweigert_;
 };
 
 struct Spalte {

@@ -5,6 +5,7 @@
 
 #include <kelvaro/fehler.h>
 #include <kelvaro/money.h>
+#include <kelvaro/text.h>
 
 #include <array>
 #include <cstdint>
@@ -43,23 +44,10 @@ std::string erkennen(std::string_view provisionsart, std::string_view dienst = {
 std::string typ_von(std::string_view provisionsart, std::string_view dienst, std::string_view tarif,
                     const FesteTypen& fest);
 
-namespace detail {
-inline std::string_view feld(const std::string& s) {
-    return s;
-}
-inline std::string_view feld(std::string_view s) {
-    return s;
-}
-inline std::string_view feld(const std::optional<std::string>& s) {
-    return s ? std::string_view(*s) : std::string_view();
-}
-}  // namespace detail
-
 // Any record with the fields provisionsart, dienst and tarif (text or absent text).
 template <class P>
 std::string typ_von(const P& p, const FesteTypen& fest) {
-    return typ_von(detail::feld(p.provisionsart), detail::feld(p.dienst), detail::feld(p.tarif),
-                   fest);
+    return typ_von(text::feld(p.provisionsart), text::feld(p.dienst), text::feld(p.tarif), fest);
 }
 
 // One step of a bonus scale: from `ab` cards on, `cent` per card, or the full amount when absent.

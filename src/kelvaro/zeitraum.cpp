@@ -42,6 +42,13 @@ std::string tt_mm_jjjj(const Datum& d) {
     return buf;
 }
 
+// An activation date as stored: ISO text YYYY-MM-DD; absent when empty or unreadable.
+std::optional<Datum> iso_lesen(std::string_view datum) {
+    auto t = teile(datum, '-', {{4, 4}, {2, 2}, {2, 2}});
+    if (!t) return std::nullopt;
+    return kalendertag(zahl((*t)[0]), zahl((*t)[1]), zahl((*t)[2]));
+}
+
 Datum heute_lokal() {
     std::tm tm = lokalzeit_jetzt();
     return Datum{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
@@ -82,17 +89,23 @@ std::optional<Datum> abrechnungsdatum(std::string_view zeitraum) {
     return kalendertag(jahr, monat, 1);
 }
 
-std::optional<Datum> bezugsdatum(std::string_view zeitraum, std::string_view datum,
+std::optional<Datum> bezugsdatum(std::string_view zeitraum, std::optional<Datum> datum,
                                  std::string_view basis) {
     if (basis == ABRECHNUNG)
         if (auto d = abrechnungsdatum(zeitraum)) return d;
-    if (datum.empty()) return std::nullopt;
-    auto t = teile(datum, '-', {{4, 4}, {2, 2}, {2, 2}});
-    if (!t) return std::nullopt;
-    return kalendertag(zahl((*t)[0]), zahl((*t)[1]), zahl((*t)[2]));
+    return datum;
+}
+
+std::optional<Datum> bezugsdatum(std::string_view zeitraum, std::string_view datum,
+                                 std::string_view basis) {
+    return bezugsdatum(zeitraum, iso_lesen(datum), basis);
 }
 
 bool Zeitraum::enthaelt(std::string_view zeitraum, std::string_view datum) const {
+    return enthaelt(zeitraum, iso_lesen(datum));
+}
+
+bool Zeitraum::enthaelt(std::string_view zeitraum, std::optional<Datum> datum) const {
     auto d = bezugsdatum(zeitraum, datum, basis);
     if (!d) return false;
     return (!von || *d >= *von) && (!bis || *d <= *bis);

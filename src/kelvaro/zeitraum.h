@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kelvaro/fehler.h>
+#include <kelvaro/text.h>
 #include <kelvaro/zelle.h>
 
 #include <array>
@@ -29,10 +30,22 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> BA
 std::optional<Datum> abrechnungsdatum(std::string_view zeitraum);
 
 // The reference date of a position from its settlement-period text and its activation date
-// (ISO text YYYY-MM-DD or empty). Under "abrechnung" an unreadable period falls back to the
-// activation date; every other basis uses the activation date. Never throws.
+// (ISO text YYYY-MM-DD or empty, or the date itself as the importer reads it). Under "abrechnung"
+// an unreadable period falls back to the activation date; every other basis uses the activation
+// date. Never throws.
 std::optional<Datum> bezugsdatum(std::string_view zeitraum, std::string_view datum,
                                  std::string_view basis);
+std::optional<Datum> bezugsdatum(std::string_view zeitraum, std::optional<Datum> datum,
+                                 std::string_view basis);
+
+namespace detail {
+// The two fields of a record as the period reads them: an absent text counts as empty, a date
+// stays a date.
+using text::feld;
+inline std::optional<Datum> feld(const std::optional<Datum>& d) {
+    return d;
+}
+}  // namespace detail
 
 // A period from–to, both days inclusive, either open.
 struct Zeitraum {
@@ -45,11 +58,13 @@ struct Zeitraum {
     // True when the position's reference date lies in the period; a position without one never
     // does.
     bool enthaelt(std::string_view zeitraum, std::string_view datum) const;
+    bool enthaelt(std::string_view zeitraum, std::optional<Datum> datum) const;
 
-    // Any record with the text fields zeitraum and datum (a position row).
+    // Any record with the fields zeitraum and datum: a position row (texts, either absent) or a
+    // statement line as read (text and date).
     template <class P>
     bool enthaelt(const P& p) const {
-        return enthaelt(std::string_view(p.zeitraum), std::string_view(p.datum));
+        return enthaelt(detail::feld(p.zeitraum), detail::feld(p.datum));
     }
 
     // "01.09.2026 – 30.09.2026 (nach Aktivierungsdatum)", "Anfang – …", "… – heute".

@@ -122,6 +122,56 @@ TEST_F(AbrechnungTest, doppeltUeberAbrechnungenHinweg) {
     EXPECT_EQ(db.positionen(okt)[0].haendler_id, UNZUGEORDNET);
 }
 
+TEST_F(AbrechnungTest, aufhebenVergisstFingerabdruckErstMitDerLetztenKopie) {
+    haendler("A", {{"freenet", "1"}});
+    auto okt = db.abrechnung_neu("Oktober");
+    auto nov = db.abrechnung_neu("November");
+    // The same file imported twice into October: two copies of one line, settled together.
+    db.importieren(okt, erg({pos("freenet", "1", 100)}));
+    db.importieren(okt, erg({pos("freenet", "1", 100)}));
+    db.importieren(nov, erg({pos("freenet", "1", 100)}));
+    auto p = ids(okt);
+    ASSERT_EQ(p.size(), 2u);
+    ASSERT_EQ(db.abrechnen(p), 2);
+    const std::string fp = *db.positionen(okt)[0].fp;
+    ASSERT_EQ(db.positionen(okt)[1].fp, fp);
+    auto bezahlt = [&] {
+        SQLite::Database d(pfad.string());
+        SQLite::Statement q(d, "SELECT COUNT(*) FROM abgerechnet_fp WHERE fp = ?");
+        q.bind(1, fp);
+        q.executeStep();
+        return q.getColumn(0).getInt64() == 1;
+    };
+    auto kein_doppelt = [&] {
+        for (auto aid : {okt, nov})
+            for (const auto& z : db.positionen(aid)) EXPECT_FALSE(z.doppelt) << z.id;
+    };
+
+    // Taking back one copy: the other still stands for the paid line.
+    EXPECT_EQ(db.abrechnung_aufheben({p[0]}), 1);
+    EXPECT_TRUE(bezahlt());
+    EXPECT_EQ(db.positionen(nov)[0].doppelt, "Oktober");
+    EXPECT_EQ(db.positionen(okt)[0].doppelt, "Oktober");
+    EXPECT_EQ(db.abrechnen(ids(nov)), 0);
+    EXPECT_EQ(db.abrechnen({p[0]}), 0);
+
+    // Taking back the last copy frees the line everywhere.
+    EXPECT_EQ(db.abrechnung_aufheben({p[1]}), 1);
+    EXPECT_FALSE(bezahlt());
+    kein_doppelt();
+
+    // Both copies in one call, and by reopening the closed settlement with its positions.
+    ASSERT_EQ(db.abrechnen(p), 2);
+    EXPECT_EQ(db.abrechnung_aufheben({p[1], p[0]}), 2);
+    EXPECT_FALSE(bezahlt());
+    kein_doppelt();
+    ASSERT_EQ(db.erledigt_setzen(okt, true), 2);
+    EXPECT_TRUE(bezahlt());
+    EXPECT_EQ(db.erledigt_setzen(okt, false, true), 2);
+    EXPECT_FALSE(bezahlt());
+    kein_doppelt();
+}
+
 TEST_F(AbrechnungTest, rechnerRegelnAirtimeUndUnzugeordnet) {
     Haendler h;
     h.name = "A";

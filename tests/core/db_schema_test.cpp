@@ -224,6 +224,53 @@ TEST(DbSchema, sicherungUndWiederherstellung) {
     EXPECT_EQ(einzelwert(d, "PRAGMA integrity_check"), "ok");
 }
 
+TEST(DbSchema, sicherungAufVorhandeneDatei) {
+    TempOrdner ordner;
+    Datenbank db(ordner.pfad() / "p.db");
+    Haendler h;
+    h.name = "Händler A";
+    db.haendler_speichern(h, {});
+
+    // An older backup and a database of another program are replaced.
+    fs::path alt = ordner.pfad() / "alt.db";
+    Datenbank(alt).close();
+    fs::path fremd = ordner.pfad() / "fremd.db";
+    SQLite::Database(fremd.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE x (a)");
+    for (const auto& ziel : {alt, fremd}) {
+        db.backup(ziel);
+        EXPECT_EQ(Datenbank(ziel).haendler_liste().size(), 1u) << ziel;
+    }
+
+    // A file that holds no database stays as it is, and the message names it, not the open file.
+    const std::string inhalte[] = {"kein SQLite", std::string(4096, 'x')};
+    for (const auto& inhalt : inhalte) {
+        fs::path text = ordner.pfad() / "Notizen.db";
+        std::ofstream(text, std::ios::binary) << inhalt;
+        EXPECT_THROW_MSG(db.backup(text), DatenbankFehler,
+                         "Die Sicherung „" + text.string() +
+                             "“ kann nicht geschrieben werden: Die Datei ist keine Datenbank und "
+                             "wird nicht überschrieben.");
+        std::ifstream lesen(text, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lesen), {}), inhalt);
+    }
+
+    // A target that cannot be created is named as well.
+    std::ofstream(ordner.pfad() / "datei") << "x";
+    fs::path darunter = ordner.pfad() / "datei" / "s.db";
+    try {
+        db.backup(darunter);
+        ADD_FAILURE() << "keine Ausnahme";
+    } catch (const DatenbankFehler& f) {
+        EXPECT_EQ(
+            std::string(f.what()).rfind(
+                "Die Sicherung „" + darunter.string() + "“ kann nicht geschrieben werden: ", 0),
+            0u)
+            << f.what();
+    }
+    EXPECT_EQ(db.haendler_liste().size(), 1u);
+}
+
 TEST(DbSchema, abbruchMittenImImportLaesstAllesOderNichts) {
     TempOrdner ordner;
     fs::path pfad = ordner.pfad() / "p.db";

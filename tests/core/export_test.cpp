@@ -8,6 +8,7 @@
 #include <pruefen.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <chrono>
@@ -529,6 +530,116 @@ TEST_F(ExportXlsx, NichtSchreibbar) {
     EXPECT_FALSE(fs::exists(datei));
 }
 
+// The ExportFehler that `schreiben` throws; none when it throws nothing.
+template <class F>
+std::optional<ExportFehler> export_fehler(F&& schreiben) {
+    try {
+        schreiben();
+    } catch (const ExportFehler& f) {
+        return f;
+    }
+    return std::nullopt;
+}
+
+TEST_F(ExportXlsx, NichtSchreibbarOhneVerweigertenZugriff) {
+    // Failures that are no refusal of access name the file but do not claim a denied access.
+    fs::create_directories(ziel);
+    std::ofstream(ordner.pfad() / "datei") << "x";
+    std::vector<PositionZeile> lang = positionen();
+    lang[1].tarif = std::string(32768, 'x');
+    struct Fall {
+        fs::path ziel;
+        std::vector<PositionZeile> positionen;
+    };
+    const Fall faelle[] = {
+        {ziel, positionen()},                                           // a folder in its place
+        {ordner.pfad() / "datei" / "ordner" / "A.xlsx", positionen()},  // a file in the way
+        {ordner.pfad() / "lang.xlsx", lang},                            // too long for a cell
+    };
+    for (const auto& f : faelle) {
+        auto fehler = export_fehler([&] { schreibe_xlsx(f.ziel, f.positionen); });
+        ASSERT_TRUE(fehler) << f.ziel;
+        EXPECT_EQ(fehler->pfad(), f.ziel);
+        EXPECT_FALSE(fehler->zugriff_verweigert()) << f.ziel;
+    }
+}
+
+// Root may write anywhere. Running as root, the process acts as user nobody while this object
+// lives, so that file permissions deny access as they do to the shop's own user.
+class OhneRootRechte {
+  public:
+    OhneRootRechte() {
+        if (geteuid() != 0) return;
+        gewechselt_ = setegid(NOBODY) == 0 && seteuid(NOBODY) == 0;
+        if (!gewechselt_ && setegid(0) != 0) std::abort();
+    }
+    ~OhneRootRechte() {
+        if (gewechselt_ && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+    }
+    OhneRootRechte(const OhneRootRechte&) = delete;
+    OhneRootRechte& operator=(const OhneRootRechte&) = delete;
+    // False when running as root and the switch was refused.
+    bool wirksam() const { return geteuid() != 0; }
+
+  private:
+    static constexpr uid_t NOBODY = 65534;
+    bool gewechselt_ = false;
+};
+
+TEST_F(ExportXlsx, ZugriffVerweigert) {
+    // A folder without the right to write, and a read-only file in an open folder.
+    fs::path gesperrt = ordner.pfad() / "gesperrt";
+    fs::path offen = ordner.pfad() / "offen";
+    fs::permissions(ordner.pfad(),
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::create_directories(gesperrt);
+    fs::create_directories(offen);
+    fs::path schreibgeschuetzt = offen / "Alt.xlsx";
+    std::ofstream(schreibgeschuetzt) << "alt";
+    fs::permissions(gesperrt, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(offen, fs::perms::all);
+    fs::permissions(schreibgeschuetzt,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct Freigeben {
+        fs::path ordner;
+        ~Freigeben() {
+            std::error_code ec;
+            fs::permissions(ordner, fs::perms::owner_all, fs::perm_options::add, ec);
+        }
+    } freigeben{gesperrt};
+
+    const std::string excel = " (vielleicht ist sie noch in Excel geöffnet).";
+    struct Fall {
+        fs::path ziel;
+        std::string grund;
+    };
+    const Fall faelle[] = {
+        {gesperrt / "A.xlsx", excel},
+        {schreibgeschuetzt, excel},
+        {gesperrt / "neu" / "A.xlsx",
+         ": der Ordner „" + (gesperrt / "neu").string() + "“ lässt sich nicht anlegen."},
+    };
+    {
+        OhneRootRechte als_nutzer;
+        if (!als_nutzer.wirksam()) GTEST_SKIP() << "als root ohne Wechsel zu einem Nutzer";
+        for (const auto& f : faelle) {
+            auto fehler = export_fehler([&] { schreibe_xlsx(f.ziel, positionen()); });
+            ASSERT_TRUE(fehler) << f.ziel;
+            EXPECT_EQ(std::string(fehler->what()), "Die Datei „" + f.ziel.string() +
+                                                       "“ kann nicht geschrieben werden" + f.grund);
+            EXPECT_EQ(fehler->pfad(), f.ziel);
+            EXPECT_TRUE(fehler->zugriff_verweigert()) << f.ziel;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(gesperrt));
+    std::ifstream alt(schreibgeschuetzt);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alt), {}), "alt");
+}
+
 // ---------------------------------------------------------------------------------------------
 // One dealer.
 
@@ -660,6 +771,9 @@ TEST_F(ExportHaendler, DateinamenUndFehler) {
                          "“ kann nicht geschrieben werden (vielleicht ist sie noch in Excel "
                          "geöffnet).");
     EXPECT_EQ(lies(pfade[0]).zeilen.at(1), R"(A="W" B="A" C=4711 K=7)");
+    auto fehler = export_fehler([&] { exportiere_haendler(ziel, "A/B: C?", p, "10/2026"); });
+    ASSERT_TRUE(fehler);
+    EXPECT_EQ(fehler->pfad(), pfade[1]);
 }
 
 }  // namespace

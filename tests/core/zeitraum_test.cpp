@@ -1,3 +1,5 @@
+#include <kelvaro/db.h>
+#include <kelvaro/importer.h>
 #include <kelvaro/zeitraum.h>
 
 #include <pruefen.h>
@@ -84,6 +86,41 @@ TEST(Zeitraum, enthaeltMitOffenenGrenzen) {
     // Without a reference date a position is outside every period.
     for (const auto& z : {september, oktober, nur_bis, Zeitraum{}})
         EXPECT_FALSE(z.enthaelt("", ""));
+}
+
+TEST(Zeitraum, enthaeltPositionszeileUndGeleseneZeile) {
+    // The database's row holds absent texts, the importer's line a text and a date: the same
+    // line lies in the same periods in both forms.
+    const Zeitraum september{d(2026, 9, 1), d(2026, 9, 30), std::string(ABRECHNUNG)};
+    const Zeitraum oktober{d(2026, 10, 1), d(2026, 10, 31)};
+    struct Fall {
+        std::optional<std::string> zeitraum;
+        std::optional<std::string> datum;
+        bool im_september;  // by settlement period
+        bool im_oktober;    // by activation date
+    };
+    const Fall faelle[] = {
+        {"2026.09.28-2026.10.04", "2026-10-02", true, true},
+        {std::nullopt, "2026-10-02", false, true},
+        {"unlesbar", "2026-09-15", true, false},
+        {"VF2609", std::nullopt, true, false},
+        {"VF2610", "2026-10-31", false, true},
+        {"", "", false, false},
+        {std::nullopt, std::nullopt, false, false},
+    };
+    for (const auto& f : faelle) {
+        PositionZeile zeile;
+        zeile.zeitraum = f.zeitraum;
+        zeile.datum = f.datum;
+        Position gelesen;
+        gelesen.zeitraum = f.zeitraum.value_or("");
+        if (f.datum) gelesen.datum = datum_lesen(*f.datum);
+        const std::string fall = f.zeitraum.value_or("-") + " / " + f.datum.value_or("-");
+        EXPECT_EQ(september.enthaelt(zeile), f.im_september) << fall;
+        EXPECT_EQ(september.enthaelt(gelesen), f.im_september) << fall;
+        EXPECT_EQ(oktober.enthaelt(zeile), f.im_oktober) << fall;
+        EXPECT_EQ(oktober.enthaelt(gelesen), f.im_oktober) << fall;
+    }
 }
 
 TEST(Zeitraum, textUndVergleich) {

@@ -1,6 +1,8 @@
 // Settling positions, taking the mark off again, and closing and reopening a settlement.
 #include <kelvaro/db/intern.h>
 
+#include <nlohmann/json.hpp>
+
 namespace kelvaro {
 
 std::int64_t Datenbank::Impl::abrechnen(const Ids& pids, const std::string& wann) {
@@ -42,22 +44,28 @@ std::int64_t Datenbank::Impl::aufheben(const Ids& pids) {
     SQLite::Statement q(d, "SELECT abgerechnet, fp FROM position WHERE id = ?");
     SQLite::Statement frei(
         d, "UPDATE position SET abgerechnet = NULL, abgerechnet_hid = NULL WHERE id = ?");
-    SQLite::Statement vergessen(d, "DELETE FROM abgerechnet_fp WHERE fp = ?");
+    nlohmann::json fps = nlohmann::json::array();
     std::int64_t anzahl = 0;
     for (auto pid : pids) {
         q.reset();
         q.bind(1, pid);
         if (!q.executeStep() || q.getColumn(0).isNull()) continue;
-        auto fp = opt_text(q.getColumn(1));
+        if (auto fp = opt_text(q.getColumn(1))) fps.push_back(*fp);
         frei.reset();
         frei.bind(1, pid);
         frei.exec();
-        if (fp) {
-            vergessen.reset();
-            vergessen.bind(1, *fp);
-            vergessen.exec();
-        }
         ++anzahl;
+    }
+    // A fingerprint is forgotten only with its last settled position: another settled copy (the
+    // same file imported twice) still stands for a paid line that must not be paid again. One
+    // pass over the positions for all freed fingerprints, however many were freed.
+    if (!fps.empty()) {
+        SQLite::Statement vergessen(
+            d,
+            "DELETE FROM abgerechnet_fp WHERE fp IN (SELECT value FROM json_each(?)) AND fp NOT "
+            "IN (SELECT fp FROM position WHERE abgerechnet IS NOT NULL AND fp IS NOT NULL)");
+        vergessen.bind(1, fps.dump());
+        vergessen.exec();
     }
     return anzahl;
 }

@@ -416,12 +416,27 @@ void Datenbank::backup(const fs::path& ziel) {
         throw DatenbankFehler(
             "Die Sicherung kann nicht in die geöffnete Datenbankdatei selbst geschrieben werden. "
             "Bitte einen anderen Dateinamen wählen.");
-    sicher([&] {
+    try {
         SQLite::Database ziel_db(text::pfad_utf8(ziel),
                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Backup kopie(ziel_db, impl_->verbindung());
         kopie.executeStep(-1);
-    });
+    } catch (const SQLite::Exception& e) {
+        // The error names the backup file: a plain "keine Kelvaro-Datenbank" would read as if
+        // the open database were broken. A file that holds no database is left as it is.
+        std::string grund;
+        if (e.getErrorCode() == SQLITE_NOTADB) {
+            grund = "Die Datei ist keine Datenbank und wird nicht überschrieben.";
+        } else {
+            try {
+                datenbankfehler(e);
+            } catch (const DatenbankFehler& f) {
+                grund = f.what();
+            }
+        }
+        throw DatenbankFehler("Die Sicherung „" + text::pfad_utf8(ziel) +
+                              "“ kann nicht geschrieben werden: " + grund);
+    }
 }
 
 void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {

@@ -1,0 +1,158 @@
+#include <kelvaro/gui/dialog.h>
+
+#include <kelvaro/gui/rahmen.h>
+#include <kelvaro/gui/win32.h>
+#include <kelvaro/gui/win95.h>
+
+#include <qdrawutil.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kelvaro::gui {
+
+namespace {
+bool SCHLIESST = false;
+}
+
+bool schliesst() {
+    return SCHLIESST;
+}
+
+void schliesst_setzen(bool an) {
+    SCHLIESST = an;
+}
+
+QPoint platzierung(const QRect& aufrufer, const QSize& groesse) {
+    const int x = aufrufer.left() + std::max(0, (aufrufer.width() - groesse.width()) / 2);
+    const int y = aufrufer.top() + std::max(0, (aufrufer.height() - groesse.height()) / 3);
+    return {std::max(0, x), std::max(0, y)};
+}
+
+Dialog::Dialog(QWidget* master, const QString& titel, bool resizable)
+    : QWidget(master, KLASSISCH ? Qt::Window | Qt::FramelessWindowHint : Qt::Dialog),
+      aufrufer_(master ? master->window() : nullptr),
+      resizable_(resizable) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(titel);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, FACE);
+    setPalette(p);
+    if (aufrufer_ && !aufrufer_->windowIcon().isNull()) setWindowIcon(aufrufer_->windowIcon());
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setSpacing(0);
+    if (KLASSISCH) {
+        // A raised border of 2 pixels and 2 pixels inside it, then the title bar.
+        layout_->setContentsMargins(4, 4, 4, 4);
+        titelleiste_ = new Titelleiste(this, this, titel, {}, {QStringLiteral("close")},
+                                       [this] { abbrechen(); });
+        layout_->addWidget(titelleiste_);
+    } else {
+        layout_->setContentsMargins(0, 0, 0, 0);
+    }
+    if (!resizable_) layout_->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { abbrechen(); });
+}
+
+Dialog::~Dialog() = default;
+
+void Dialog::zeigen_und_warten(QWidget* fokus) {
+    if (schliesst()) {
+        zerstoert_ = true;
+        deleteLater();
+        return;
+    }
+    adjustSize();
+    if (resizable_) setMinimumSize(sizeHint());
+    const QRect ueber = aufrufer_ ? aufrufer_->geometry() : QRect(QPoint(0, 0), size());
+    move(platzierung(ueber, size()));
+    show();
+    if (KLASSISCH && win32::taskleisteneintrag(this)) {
+        // The taskbar notices a changed style only when the window is shown.
+        hide();
+        show();
+    }
+    if (KLASSISCH) win32::besitzer_setzen(this, aufrufer_);
+    sperre_ = std::make_unique<Sperre>(aufrufer_, this);
+    raise();
+    activateWindow();
+    if (fokus)
+        fokus->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+
+    QPointer<Dialog> selbst(this);
+    QEventLoop schleife;
+    connect(this, &QObject::destroyed, &schleife, &QEventLoop::quit);
+    if (selbst && !zerstoert_) schleife.exec();
+    // The dialog is gone (or going): nothing of it may be touched from here on.
+}
+
+void Dialog::nach_vorn(bool blinken) {
+    if (zerstoert_) return;
+    raise();
+    activateWindow();
+    win32::nach_vorn(this);
+    if (!blinken) return;
+    QApplication::beep();
+    win32::blinken(this);
+    if (titelleiste_) titelleiste_->blinken();
+}
+
+void Dialog::destroy() {
+    if (zerstoert_) return;
+    zerstoert_ = true;
+    sperre_.reset();
+    hide();
+    deleteLater();
+    if (aufrufer_) {
+        aufrufer_->activateWindow();
+        aufrufer_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Dialog::abbrechen() {
+    ergebnis_verwerfen();
+    destroy();
+}
+
+QWidget* Dialog::knopfleiste(const std::vector<std::pair<QString, std::function<void()>>>& knoepfe,
+                             int standard) {
+    auto* leiste = new QWidget(this);
+    auto* reihe = new QHBoxLayout(leiste);
+    reihe->setContentsMargins(4, 0, 4, 0);
+    reihe->setSpacing(8);
+    for (std::size_t i = 0; i < knoepfe.size(); ++i) {
+        QPushButton* k = knopf(leiste, knoepfe[i].first, knoepfe[i].second, {}, 10);
+        k->setObjectName(QStringLiteral("knopf_%1").arg(i));
+        if (static_cast<int>(i) == standard) k->setDefault(true);
+        reihe->addWidget(k);
+    }
+    return leiste;
+}
+
+void Dialog::closeEvent(QCloseEvent* ereignis) {
+    ereignis->ignore();
+    abbrechen();
+}
+
+void Dialog::paintEvent(QPaintEvent* ereignis) {
+    QWidget::paintEvent(ereignis);
+    if (!KLASSISCH) return;
+    QPainter maler(this);
+    qDrawWinPanel(&maler, rect(), palette(), false);
+}
+
+}  // namespace kelvaro::gui

@@ -1,0 +1,28 @@
+// The German message boxes and the one-line input box, built on the dialog base. Every box is
+// modal in this program's sense and returns when the user has answered.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace kelvaro::gui {
+
+// A message with an icon and an "OK" button (Return confirms, Escape closes).
+void info(QWidget* master, const QString& titel, const QString& text);
+void warnung(QWidget* master, const QString& titel, const QString& text);
+void fehler(QWidget* master, const QString& titel, const QString& text);
+
+// A question: true only if the yes button was chosen (Return chooses the default button; Escape
+// and the close button give false).
+bool frage(QWidget* master, const QString& titel, const QString& text,
+           const QString& ja = QStringLiteral("Ja"), const QString& nein = QStringLiteral("Nein"),
+           bool default_ja = true);
+
+// One line of input: the text exactly as typed (possibly empty), or nothing if cancelled.
+std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
+                               const QString& wert = {});
+
+}  // namespace kelvaro::gui

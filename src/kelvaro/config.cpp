@@ -128,4 +128,38 @@ fs::path db_path() {
     return db_path(load());
 }
 
+namespace {
+
+const Einstellungen* wert(const Einstellungen& e, std::string_view key) {
+    if (!e.is_object()) return nullptr;
+    auto it = e.find(std::string(key));
+    return it == e.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool lies_bool(const Einstellungen& e, std::string_view key, bool standard) {
+    const Einstellungen* w = wert(e, key);
+    return w && w->is_boolean() ? w->get<bool>() : standard;
+}
+
+std::int64_t lies_zahl(const Einstellungen& e, std::string_view key, std::int64_t standard,
+                       std::int64_t min, std::int64_t max) {
+    const Einstellungen* w = wert(e, key);
+    if (!w || !w->is_number_integer()) return standard;
+    if (w->is_number_unsigned()) {
+        const auto u = w->get<std::uint64_t>();
+        return max >= 0 && u <= static_cast<std::uint64_t>(max) ? static_cast<std::int64_t>(u)
+                                                                : standard;
+    }
+    const auto i = w->get<std::int64_t>();
+    return i >= min && i <= max ? i : standard;
+}
+
+std::optional<std::string> lies_text(const Einstellungen& e, std::string_view key) {
+    const Einstellungen* w = wert(e, key);
+    if (!w || !w->is_string() || w->get_ref<const std::string&>().empty()) return std::nullopt;
+    return w->get<std::string>();
+}
+
 }  // namespace kelvaro::config

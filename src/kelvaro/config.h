@@ -7,7 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvaro {
@@ -49,6 +52,16 @@ void save(const Einstellungen& einstellungen);
 // folder. Without settings (or with an empty map) they are loaded first.
 std::filesystem::path db_path();
 std::filesystem::path db_path(const Einstellungen& einstellungen);
+
+// Typed readers of one settings key: the default when the key is absent, null or of the wrong
+// type (a text where a boolean belongs), so a hand-edited file never stops the start.
+bool lies_bool(const Einstellungen& e, std::string_view key, bool standard);
+// A whole number within [min, max]; a real, a text or a number outside the range gives the
+// default.
+std::int64_t lies_zahl(const Einstellungen& e, std::string_view key, std::int64_t standard,
+                       std::int64_t min, std::int64_t max);
+// A text; absent, null, empty or of another type gives nothing.
+std::optional<std::string> lies_text(const Einstellungen& e, std::string_view key);
 
 }  // namespace config
 }  // namespace kelvaro

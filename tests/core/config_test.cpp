@@ -177,6 +177,28 @@ TEST_F(ConfigTest, dbPfad) {
     EXPECT_EQ(config::db_path(Einstellungen::object()), fs::path("/mnt/netz/x.db"));
 }
 
+// A hand-edited file with values of the wrong type or out of range must not stop the start.
+TEST(Einstellungen, typisierteLeserFallenAufDenStandardZurueck) {
+    const auto e = Einstellungen::parse(R"({"tipps_beim_start": "ja", "maximiert": true,
+        "tipp_nr": -3, "trenner": 420, "gross": 18446744073709551615, "real": 2.5,
+        "design": "win95", "leer": "", "null": null, "zahl_als_text": "7"})");
+    EXPECT_TRUE(config::lies_bool(e, "tipps_beim_start", true));
+    EXPECT_FALSE(config::lies_bool(e, "tipps_beim_start", false));
+    EXPECT_TRUE(config::lies_bool(e, "maximiert", false));
+    EXPECT_FALSE(config::lies_bool(e, "fehlt", false));
+    EXPECT_EQ(config::lies_zahl(e, "tipp_nr", 0, 0, 1'000'000), 0);
+    EXPECT_EQ(config::lies_zahl(e, "trenner", 0, 0, 100'000), 420);
+    EXPECT_EQ(config::lies_zahl(e, "gross", 5, 0, 1'000'000), 5);
+    EXPECT_EQ(config::lies_zahl(e, "real", 5, 0, 10), 5);
+    EXPECT_EQ(config::lies_zahl(e, "zahl_als_text", 5, 0, 10), 5);
+    EXPECT_EQ(config::lies_zahl(e, "null", 5, 0, 10), 5);
+    EXPECT_EQ(config::lies_text(e, "design"), "win95");
+    EXPECT_EQ(config::lies_text(e, "leer"), std::nullopt);
+    EXPECT_EQ(config::lies_text(e, "null"), std::nullopt);
+    EXPECT_EQ(config::lies_text(e, "maximiert"), std::nullopt);
+    EXPECT_EQ(config::lies_text(Einstellungen::array(), "design"), std::nullopt);
+}
+
 TEST(Produkt, konstanten) {
     EXPECT_EQ(VERSION, "1.4.0");
     EXPECT_EQ(APP_NAME, "Kelvaro");

@@ -1,7 +1,12 @@
 // Renders the interface kit in one design to PNG files for review: a message box of each kind,
 // the input box, an open menu with its bar, and the main frame with an empty content area.
 //   kelvaro_bilder DESIGN OUT
+#include <kelvaro/db.h>
 #include <kelvaro/gui/dialog.h>
+#include <kelvaro/gui/dialogs/haendler.h>
+#include <kelvaro/gui/dialogs/provisionsarten.h>
+#include <kelvaro/gui/dialogs/prozent.h>
+#include <kelvaro/gui/dialogs/staffel.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/menue.h>
 #include <kelvaro/gui/modal.h>
@@ -11,10 +16,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 using namespace kelvaro::gui;
@@ -37,6 +45,86 @@ void box_bild(const QString& name, const std::function<void()>& oeffnen) {
         }
     });
     oeffnen();
+}
+
+// The dealer dialog (a dealer with identifiers, the capitals rule, rules and an own scale; a new
+// dealer for an unknown identifier) and the bonus-scale dialog, over a database of their own.
+void haendler_bilder(QWidget* haupt) {
+    QTemporaryDir ordner;
+    kelvaro::Datenbank db(
+        std::filesystem::path(ordner.filePath(QStringLiteral("provisionen.db")).toStdString()));
+    kelvaro::Haendler nord;
+    nord.name = "Handy Shop Nord";
+    nord.ansprechpartner = "Frau Öztürk";
+    nord.email = "nord@example.de";
+    nord.notiz = "Abrechnung monatlich per E-Mail";
+    nord.standard_prozent = 85.5;
+    nord.airtime_prozent = 50;
+    nord.staffel = kelvaro::Staffel{{1, 400}, {10, 800}, {25, std::nullopt}};
+    const auto id = db.haendler_speichern(
+        nord, {{"freenet", "100234"},
+               {"vodafone", "VO4711"},
+               {std::string(kelvaro::CAPS_ANBIETER), std::string(kelvaro::CAPS_WERT)}});
+    kelvaro::Haendler sued;
+    sued.name = "Mobilfunk Süd";
+    sued.aktiv = false;
+    db.haendler_speichern(sued, {{"freenet", "100777"}});
+    db.regel_setzen(id, "Aktivierung Vertrag", 72.5);
+    db.regel_setzen(id, "Vertragsverlängerung", 60);
+
+    box_bild(QStringLiteral("haendler"), [&] { (new HaendlerDialog(haupt, db, id))->zeigen(); });
+    box_bild(QStringLiteral("haendler-neu"), [&] {
+        (new HaendlerDialog(haupt, db, std::nullopt, kelvaro::Kennung{"vodafone", "VO9999"}))
+            ->zeigen();
+    });
+    box_bild(QStringLiteral("staffel"), [&] {
+        (new StaffelDialog(haupt, *db.haendler(id)->staffel,
+                           QStringLiteral("Jahresbonus-Staffel – Handy Shop Nord"),
+                           db.standard_staffel()))
+            ->zeigen();
+    });
+}
+
+// The percentage dialog for one dealer's commission type, and the commission-type dialog with
+// detected, fixed and empty commission types (one row selected), over a database of their own.
+void prozent_bilder(QWidget* haupt) {
+    QTemporaryDir ordner;
+    kelvaro::Datenbank db(
+        std::filesystem::path(ordner.filePath(QStringLiteral("provisionen.db")).toStdString()));
+    kelvaro::ImportErgebnis liste;
+    liste.datei = "freenet_KW41.csv";
+    liste.sha256 = std::string(64, 'b');
+    liste.format = "freenet";
+    const auto position = [&](std::string art, kelvaro::Cent betrag, std::string dienst = {}) {
+        kelvaro::Position p;
+        p.anbieter = "freenet";
+        p.kennung = "100234";
+        p.provisionsart = std::move(art);
+        p.dienst = std::move(dienst);
+        p.betrag_cent = betrag;
+        p.rufnummer = std::to_string(1000 + liste.positionen.size());
+        liste.positionen.push_back(std::move(p));
+    };
+    for (int i = 0; i < 4; ++i) position("Aktivierung Vertrag", 12000);
+    for (int i = 0; i < 4; ++i) position("Sonderbonus Aktion", 4250);
+    position("Provision", 1875, "Airtime-Gutschrift");
+    position("Jahresbonus Neuaktivierung 2026", 4000);
+    position("", -2500);
+    db.importieren(db.abrechnung_neu("Oktober 2026"), liste);
+    db.art_typ_setzen("Sonderbonus Aktion", std::string(kelvaro::JAHRESBONUS));
+
+    box_bild(QStringLiteral("prozent"), [&] {
+        (new ProzentDialog(haupt, "Handy Shop Nord", std::string("Sonderbonus Aktion"), 4, 17000,
+                           80, true))
+            ->zeigen();
+    });
+    QTimer::singleShot(20, qApp, [] {
+        if (QWidget* dialog = oberstes())
+            if (auto* tabelle = dialog->findChild<QTreeView*>(QStringLiteral("liste")))
+                tabelle->setCurrentIndex(tabelle->model()->index(4, 0));
+    });
+    box_bild(QStringLiteral("provisionsarten"),
+             [&] { (new ProvisionsartenDialog(haupt, db))->zeigen(); });
 }
 
 }  // namespace
@@ -127,5 +215,7 @@ int main(int argc, char** argv) {
         eingabe(&haupt, QStringLiteral("Neue Abrechnung"), QStringLiteral("Titel der Abrechnung:"),
                 QStringLiteral("Oktober 2026"));
     });
+    haendler_bilder(&haupt);
+    prozent_bilder(&haupt);
     return 0;
 }

@@ -274,6 +274,34 @@ class DialogTest : public QObject {
         QVERIFY(!offen());
     }
 
+    // The self-drawn close button of a dialog stays clickable while a box opened from it is
+    // open; it must not close the dialog under the box's wait, only bring the box forward.
+    void schliessen_unter_offener_box() {
+        KLASSISCH = true;
+        Hauptfenster haupt;
+        QList<bool> aufrufe;
+        auto* dialog = new ProbeDialog(&haupt.fenster, &aufrufe);
+        bool innen = false;
+        spaeter([&] {
+            spaeter([&] {
+                QWidget* b = box();
+                QVERIFY(b && b != dialog);
+                TitelKnopf* zu = dialog->titelleiste()->knopf(QStringLiteral("close"));
+                QVERIFY(zu && !gesperrt(zu));
+                QTest::mouseClick(zu, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                QCOMPARE(oberstes(), b);
+                innen = true;
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+            kelvaro::gui::info(dialog, QStringLiteral("Info"), QStringLiteral("Offen"));
+            dialog->abbrechen();
+        });
+        QCOMPARE(dialog->zeigen(), std::optional<int>());
+        QVERIFY(innen);
+        QVERIFY(!offen());
+    }
+
     // Two dialogs over the same window (a question at start and the tip of the day): closing
     // the first leaves the window locked while the second is open.
     void zwei_sperren_auf_einem_fenster() {

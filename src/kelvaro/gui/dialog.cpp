@@ -124,6 +124,14 @@ void Dialog::destroy() {
 }
 
 void Dialog::abbrechen() {
+    // A dialog waiting for a box opened from it closes only after that box: its code is still
+    // running below the box's wait, so it brings the box forward instead (its self-drawn close
+    // button stays clickable while the box is open).
+    for (QWidget* w : sperrbereiche(this)) {
+        if (!gesperrt(w)) continue;
+        if (auto* vorn = dynamic_cast<NachVorn*>(oberstes())) vorn->nach_vorn(true);
+        return;
+    }
     ergebnis_verwerfen();
     destroy();
 }

@@ -52,7 +52,8 @@ class Dialog : public QWidget, public NachVorn, public Abbrechbar {
     void destroy();
 
     // Cancels: no result, then destroy. Escape, the close button and the window system's close
-    // request call it. Subclasses may ask first or store a state before closing.
+    // request call it. Subclasses may ask first or store a state before closing. While a dialog
+    // opened from this one is still open, that one is brought forward instead.
     void abbrechen() override;
 
     // The self-drawn title bar (win95 design), else null.

@@ -2,13 +2,67 @@
 // search, the selection and its sums.
 #include <kelvaro/gui/app/app.h>
 
+#include <kelvaro/gui/app/haendler_modell.h>
+#include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/rahmen.h>
 
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
 
 namespace kelvaro::gui {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+template <class Modell>
+void spalten_einrichten(QTreeView* baum) {
+    for (int i = 0; i < Modell::SPALTENZAHL; ++i)
+        baum->setColumnWidth(i, Modell::SPALTEN[i].breite);
+}
+
+}  // namespace
+
+void App::listen_einrichten() {
+    hmodell_ = new HaendlerModell(this);
+    htree_->setModel(hmodell_);
+    spalten_einrichten<HaendlerModell>(htree_);
+    auto_breite(htree_, {{HaendlerModell::baum, 1.0}});
+    connect(htree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ausfuehren([this] { _haendler_gewaehlt(); }); });
+    connect(htree_, &QTreeView::doubleClicked, this,
+            [this] { befehl([this] { _haendler_doppelklick(); })(); });
+
+    pmodell_ = new PositionenModell(this);
+    ptree_->setModel(pmodell_);
+    ptree_->setExpandsOnDoubleClick(false);
+    spalten_einrichten<PositionenModell>(ptree_);
+    auto_breite(ptree_, {{PositionenModell::baum, 0.6}, {PositionenModell::tarif, 0.4}});
+    connect(ptree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ausfuehren([this] { _status_auswahl(); }); });
+    connect(ptree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        befehl([this, index] {
+            if (!pmodell_->ist_gruppe(index)) {
+                nicht_verfuegbar(QStringLiteral("Betrag ändern"));
+                return;
+            }
+            if (index.column() == PositionenModell::proz ||
+                index.column() == PositionenModell::ausz)
+                prozent();
+            else
+                ptree_->setExpanded(index.siblingAtColumn(0), !ptree_->isExpanded(index));
+        })();
+    });
+}
+
+const std::vector<PositionZeile>& App::positionen() const {
+    return pmodell_->positionen();
+}
 
 void App::oeffnen(std::optional<std::int64_t> aid) {
     aid_ = aid;
@@ -16,39 +70,96 @@ void App::oeffnen(std::optional<std::int64_t> aid) {
 }
 
 void App::_aktualisieren() {
-    haendler_namen_.clear();
-    for (const auto& h : db_->haendler_liste()) haendler_namen_[h.id] = h.name;
+    const auto haendler = db_->haendler_liste();
+    haendler_namen_ = haendler_namen(haendler);
     std::optional<AbrechnungZeile> abrechnung;
     if (aid_) abrechnung = db_->abrechnung(*aid_);
+    std::optional<std::string> titel;
+    std::vector<PositionZeile> positionen;
     if (abrechnung) {
-        positionen_ = db_->positionen(*aid_);
-        QString titel = QString::fromStdString(abrechnung->titel);
-        if (db_->erledigt(*aid_)) titel += QStringLiteral(" – erledigt");
-        rahmen_->set_titel(QStringLiteral("Kelvaro - [%1]").arg(titel));
-        status_->set(QStringLiteral("info"), QStringLiteral(" Abrechnung: %1").arg(titel));
+        positionen = db_->positionen(*aid_);
+        titel = abrechnung_titel(abrechnung->titel, db_->erledigt(*aid_).has_value());
     } else {
         aid_.reset();
-        positionen_.clear();
-        rahmen_->set_titel(QStringLiteral("Kelvaro"));
-        status_->set(
-            QStringLiteral("info"),
-            QStringLiteral(" Keine Abrechnung geöffnet – Datei > Neue Abrechnung oder Import"));
     }
+    rahmen_->set_titel(q(fenster_titel(titel)));
+    status_->set(QStringLiteral("info"), q(info_text(titel)));
+    hmodell_->setzen(haendler_zeilen(positionen, haendler));
+    // The table model keeps the positions: one copy, not two.
+    tabelle_aufbauen(std::move(positionen));
     _haendlerliste();
-    _tabelle();
 }
 
-void App::_haendlerliste() {}
+void App::_haendlerliste() {
+    const QModelIndex zeile = hmodell_->zeile_fuer_ansicht(ansicht_);
+    const std::int64_t wert = hmodell_->wert(zeile);
+    if (wert != ansicht_) {
+        ansicht_ = wert;
+        _tabelle();
+    }
+    QSignalBlocker ruhe(htree_->selectionModel());
+    htree_->selectionModel()->setCurrentIndex(
+        zeile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    htree_->scrollTo(zeile);
+}
 
-void App::_tabelle() {}
+void App::tabelle_aufbauen(std::vector<PositionZeile> neu) {
+    const Klappstand stand = klappstand(*ptree_);
+    const auto auswahl = auswahl_merken(*ptree_);
+    pmodell_->setzen(std::move(neu), haendler_namen_, ansicht_, suchfeld_->text());
+    klappen_herstellen(*ptree_, stand);
+    auswahl_wiederherstellen(*ptree_, auswahl);
+    tabellen_texte();
+}
+
+void App::_tabelle() {
+    // A change of view or search: the rows stay, only the table is rebuilt.
+    const Klappstand stand = klappstand(*ptree_);
+    const auto auswahl = auswahl_merken(*ptree_);
+    if (pmodell_->ansicht() != ansicht_) pmodell_->ansicht_setzen(ansicht_);
+    pmodell_->suche_setzen(suchfeld_->text());
+    klappen_herstellen(*ptree_, stand);
+    auswahl_wiederherstellen(*ptree_, auswahl);
+    tabellen_texte();
+}
+
+void App::tabellen_texte() {
+    f_p_->set_titel(q(tabellen_titel(ansicht_, haendler_namen_)));
+    const Statustexte s = pmodell_->status();
+    status_->set(QStringLiteral("pos"), q(s.pos));
+    status_->set(QStringLiteral("orig"), q(s.orig));
+    status_->set(QStringLiteral("ausz"), q(s.ausz));
+}
 
 void App::_suche_planen() {
     suche_geplant_->start();
 }
 
-void App::_haendler_gewaehlt() {}
+void App::_haendler_gewaehlt() {
+    const QModelIndexList gewaehlt = htree_->selectionModel()->selectedRows();
+    if (gewaehlt.isEmpty()) return;
+    const std::int64_t wert = hmodell_->wert(gewaehlt.first());
+    if (wert == ansicht_) return;
+    ansicht_ = wert;
+    _tabelle();
+}
 
-void App::_status_auswahl() {}
+void App::_haendler_doppelklick() {
+    if (ansicht_ > 0)
+        haendler(ansicht_);
+    else if (ansicht_ == UNZUGEORDNET)
+        nicht_verfuegbar(QStringLiteral("Kennung zuordnen"));
+    else if (ansicht_ == EIGEN)
+        nicht_verfuegbar(QStringLiteral("Eigene Kennungen"));
+}
+
+void App::_status_auswahl() {
+    const auto texte = pmodell_->auswahl_status(ptree_->selectionModel()->selectedRows());
+    if (!texte) return;
+    status_->set(QStringLiteral("pos"), q(texte->pos));
+    status_->set(QStringLiteral("orig"), q(texte->orig));
+    status_->set(QStringLiteral("ausz"), q(texte->ausz));
+}
 
 void App::_klappen(bool auf) {
     if (auf)
@@ -58,23 +169,7 @@ void App::_klappen(bool auf) {
 }
 
 std::vector<std::int64_t> App::_ausgewaehlte_pids() const {
-    return {};
-}
-
-void App::haendler(std::optional<std::int64_t>) {
-    nicht_verfuegbar(QStringLiteral("Händler verwalten"));
-}
-
-void App::prozent() {
-    nicht_verfuegbar(QStringLiteral("Auszahlung in Prozent"));
-}
-
-void App::provisionsarten() {
-    nicht_verfuegbar(QStringLiteral("Provisionsarten"));
-}
-
-void App::standard_staffel() {
-    nicht_verfuegbar(QStringLiteral("Standard-Staffel"));
+    return pmodell_->ausgewaehlte_pids(ptree_->selectionModel()->selectedRows());
 }
 
 }  // namespace kelvaro::gui

@@ -96,6 +96,7 @@ App::App(FehlendeDatenbankFrage frage) : QWidget(nullptr) {
     _menue();
     _toolbar(inhalt);
     _body(inhalt);
+    listen_einrichten();
     status_ = new Statusleiste(inhalt, {{QStringLiteral("info"), 0},
                                         {QStringLiteral("pos"), 16},
                                         {QStringLiteral("orig"), 22},

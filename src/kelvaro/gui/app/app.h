@@ -6,6 +6,7 @@
 
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
+#include <kelvaro/gui/app/listen.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/win95.h>
 
@@ -34,9 +35,6 @@ class Hauptrahmen;
 class HaendlerModell;
 class Menueleiste;
 class PositionenModell;
-
-// The view of all positions (besides a dealer id, UNZUGEORDNET and EIGEN).
-inline constexpr std::int64_t ALLE = -1;
 
 // German month names, January first.
 extern const QStringList MONATE;
@@ -83,6 +81,9 @@ class App : public QWidget, public Sperrbereich {
     Datenbank& db() { return *db_; }
     std::optional<std::int64_t> aid() const { return aid_; }
     std::int64_t ansicht() const { return ansicht_; }
+    const std::vector<PositionZeile>& positionen() const;
+    HaendlerModell* hmodell() const { return hmodell_; }
+    PositionenModell* pmodell() const { return pmodell_; }
     Hauptrahmen* rahmen() const { return rahmen_; }
     Menueleiste* menueleiste() const { return menueleiste_; }
     Statusleiste* status() const { return status_; }
@@ -105,16 +106,24 @@ class App : public QWidget, public Sperrbereich {
     void _toolbar(QWidget* inhalt);
     void _body(QWidget* inhalt);
     void _tasten();
+    void listen_einrichten();
     void _haendlerliste();
     void _tabelle();
+    // Rebuilds the table from freshly read rows, keeping open groups and the selection.
+    void tabelle_aufbauen(std::vector<PositionZeile> neu);
+    // Title of the positions pane and the status fields of the shown positions.
+    void tabellen_texte();
     void _suche_planen();
     void _haendler_gewaehlt();
+    void _haendler_doppelklick();
     void _status_auswahl();
     void _klappen(bool auf);
     std::vector<std::int64_t> _ausgewaehlte_pids() const;
 
     // Commands of this window.
     void nicht_verfuegbar(const QString& was);
+    bool _gesperrt();
+    void _nach_haendler_aenderung();
     void haendler(std::optional<std::int64_t> hid = std::nullopt);
     void prozent();
     void provisionsarten();
@@ -124,8 +133,7 @@ class App : public QWidget, public Sperrbereich {
     Einstellungen settings_;
     std::unique_ptr<Datenbank> db_;
     std::optional<std::int64_t> aid_;
-    std::vector<PositionZeile> positionen_;
-    std::map<std::int64_t, std::string> haendler_namen_;
+    HaendlerNamen haendler_namen_;
     std::int64_t ansicht_ = ALLE;
     bool schliesst_ = false;
     bool beendet_ = false;

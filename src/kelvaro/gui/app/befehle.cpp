@@ -2,7 +2,18 @@
 // that arrive with a later version.
 #include <kelvaro/gui/app/app.h>
 
+#include <kelvaro/gui/app/positionen_modell.h>
+#include <kelvaro/gui/dialogs/haendler.h>
+#include <kelvaro/gui/dialogs/provisionsarten.h>
+#include <kelvaro/gui/dialogs/prozent.h>
+#include <kelvaro/gui/dialogs/staffel.h>
 #include <kelvaro/gui/meldungen.h>
+#include <kelvaro/regeln.h>
+
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <set>
 
 namespace kelvaro::gui {
 
@@ -24,6 +35,93 @@ void App::importieren(const QStringList& pfade) {
 
 void App::info_dialog() {
     nicht_verfuegbar(QStringLiteral("Info über Kelvaro"));
+}
+
+bool App::_gesperrt() {
+    if (!aid_ || !db_->erledigt(*aid_)) return false;
+    info(this, QStringLiteral("Abrechnung erledigt"),
+         QStringLiteral("Diese Abrechnung ist als erledigt gekennzeichnet und kann nicht mehr "
+                        "geändert werden.\n\nZum Ändern: Datei > Abrechnung erledigt / wieder "
+                        "öffnen."));
+    return true;
+}
+
+void App::_nach_haendler_aenderung() {
+    std::int64_t geaendert = 0;
+    if (aid_ && db_->abrechnung(*aid_)) geaendert = db_->neu_berechnen(*aid_);
+    _aktualisieren();
+    if (geaendert != 0)
+        status_->set(
+            QStringLiteral("info"),
+            QStringLiteral(" %1 Position(en) nach neuen Händler-Regeln berechnet").arg(geaendert));
+}
+
+void App::haendler(std::optional<std::int64_t> hid) {
+    if ((new HaendlerDialog(this, *db_, hid))->zeigen()) _nach_haendler_aenderung();
+}
+
+void App::provisionsarten() {
+    if ((new ProvisionsartenDialog(this, *db_))->zeigen()) _nach_haendler_aenderung();
+}
+
+void App::standard_staffel() {
+    auto staffel = (new StaffelDialog(this, db_->standard_staffel(),
+                                      QStringLiteral("Standard-Staffel Jahresbonus Neuaktivierung"),
+                                      STANDARD_STAFFEL))
+                       ->zeigen();
+    if (!staffel) return;
+    db_->standard_staffel_setzen(*staffel);
+    _nach_haendler_aenderung();
+}
+
+void App::prozent() {
+    if (_gesperrt()) return;
+    const QModelIndexList zeilen = ptree_->selectionModel()->selectedRows();
+    const std::vector<std::int64_t> pids = pmodell_->ausgewaehlte_pids(zeilen);
+    if (pids.empty()) {
+        info(this, QStringLiteral("Auszahlung"),
+             QStringLiteral("Bitte zuerst eine Provisionsart (Gruppe) oder einzelne Positionen in "
+                            "der Liste auswählen."));
+        return;
+    }
+    std::set<std::int64_t> haendler_ids;
+    std::set<std::string> arten;
+    std::set<double> prozente;
+    Cent summe = 0;
+    for (std::int64_t pid : pids) {
+        const PositionZeile* p = pmodell_->position_von_pid(pid);
+        if (!p) continue;
+        haendler_ids.insert(p->haendler_id);
+        arten.insert(p->provisionsart.value_or(""));
+        if (p->prozent) prozente.insert(*p->prozent);
+        summe += p->betrag_orig;
+    }
+    // One dealer and one commission type: only then can the percentage become a rule.
+    const bool ein_haendler = haendler_ids.size() == 1;
+    const std::int64_t hid = ein_haendler ? *haendler_ids.begin() : UNZUGEORDNET;
+    const std::optional<std::string> art =
+        arten.size() == 1 ? std::optional(*arten.begin()) : std::nullopt;
+    const bool regel_moeglich = ein_haendler && hid > 0 && art;
+    std::string name = "(mehrere)";
+    if (ein_haendler) {
+        auto it = haendler_namen_.find(hid);
+        name = it != haendler_namen_.end() ? it->second : "(Nicht zugeordnet)";
+    }
+    const double vorschlag = prozente.size() == 1 ? *prozente.begin() : 100.0;
+    // The commission type describes the selection only for a group or several positions.
+    bool gruppe_gewaehlt = false;
+    for (const QModelIndex& z : zeilen) gruppe_gewaehlt |= pmodell_->ist_gruppe(z);
+    const bool art_zeigen = (gruppe_gewaehlt && zeilen.size() == 1) || pids.size() > 1;
+    auto ergebnis = (new ProzentDialog(this, name, art_zeigen ? art : std::nullopt,
+                                       static_cast<std::int64_t>(pids.size()), summe, vorschlag,
+                                       regel_moeglich))
+                        ->zeigen();
+    if (!ergebnis) return;
+    if (ergebnis->merken && regel_moeglich)
+        db_->regel_setzen(hid, art.value_or(""), ergebnis->prozent);
+    db_->prozent_anwenden(pids, ergebnis->prozent, ergebnis->auch_manuelle);
+    db_->touch(*aid_);
+    _aktualisieren();
 }
 
 }  // namespace kelvaro::gui

@@ -35,7 +35,7 @@ void HaendlerModell::setzen(std::vector<HaendlerListenZeile> zeilen) {
 }
 
 std::int64_t HaendlerModell::wert(const QModelIndex& i) const {
-    if (!i.isValid() || i.model() != this) return ALLE;
+    if (!i.isValid() || i.model() != this || i.row() >= rowCount()) return ALLE;
     return zeilen_[static_cast<std::size_t>(i.row())].wert;
 }
 

@@ -35,7 +35,7 @@ class HaendlerModell final : public QAbstractTableModel {
     void setzen(std::vector<HaendlerListenZeile> zeilen);
     const std::vector<HaendlerListenZeile>& zeilen() const { return zeilen_; }
 
-    // The view value of a row (ALLE for an invalid index).
+    // The view value of a row (ALLE for an invalid index or one kept from before a rebuild).
     std::int64_t wert(const QModelIndex& index) const;
     // The row of a view, or an invalid index when the list has none.
     QModelIndex index_von_wert(std::int64_t ansicht, int spalte = 0) const;

@@ -6,6 +6,7 @@
 #include <kelvaro/text.h>
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -154,6 +155,50 @@ std::string prozent_text(const PositionZeile& p) {
     if (p.manuell != 0) return "manuell";
     if (ist_staffel(p)) return "Staffel";
     return fmt_percent(p.prozent);
+}
+
+namespace {
+
+// For each row, the rank of its text in one field among the field's distinct texts, in code point
+// order (std::string_view compares bytes as unsigned char; on UTF-8 that is code point order).
+template <class Feld>
+std::vector<std::uint32_t> raenge(const std::vector<PositionZeile>& zeilen, Feld feld_von) {
+    std::unordered_map<std::string_view, std::uint32_t> nummern;
+    std::vector<std::string_view> werte;
+    std::vector<std::uint32_t> nummer(zeilen.size());
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        std::string_view w = feld(feld_von(zeilen[i]));
+        auto [it, neu] = nummern.try_emplace(w, static_cast<std::uint32_t>(werte.size()));
+        if (neu) werte.push_back(w);
+        nummer[i] = it->second;
+    }
+    std::vector<std::uint32_t> folge(werte.size());
+    for (std::uint32_t n = 0; n < folge.size(); ++n) folge[n] = n;
+    std::sort(folge.begin(), folge.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return werte[a] < werte[b]; });
+    std::vector<std::uint32_t> rang_von(werte.size());
+    for (std::uint32_t r = 0; r < folge.size(); ++r) rang_von[folge[r]] = r;
+    for (auto& n : nummer) n = rang_von[n];
+    return nummer;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> export_reihe(const std::vector<PositionZeile>& zeilen) {
+    auto zeitraum = raenge(
+        zeilen, [](const PositionZeile& p) -> auto& { return p.zeitraum; });
+    auto art = raenge(
+        zeilen, [](const PositionZeile& p) -> auto& { return p.provisionsart; });
+    auto datum = raenge(
+        zeilen, [](const PositionZeile& p) -> auto& { return p.datum; });
+    std::vector<std::uint32_t> reihe(zeilen.size());
+    for (std::uint32_t i = 0; i < reihe.size(); ++i) reihe[i] = i;
+    // The index last keeps rows of equal keys in their given order.
+    std::sort(reihe.begin(), reihe.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::tuple(zeitraum[a], art[a], datum[a], zeilen[a].reihenfolge, a) <
+               std::tuple(zeitraum[b], art[b], datum[b], zeilen[b].reihenfolge, b);
+    });
+    return reihe;
 }
 
 std::vector<Gruppe> gruppieren(const std::vector<const PositionZeile*>& positionen,

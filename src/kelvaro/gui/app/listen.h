@@ -90,6 +90,11 @@ std::string prozent_text(const PositionZeile& p);
 
 // ---- groups of the position table -------------------------------------------------------------
 
+// The indexes of the rows in export order, the order of `sortiert` (export.h): by zeitraum,
+// provisionsart, datum and reihenfolge, absent texts as empty, texts by code point, stable. The
+// rows themselves are not moved: a settlement has tens of thousands of large rows.
+std::vector<std::uint32_t> export_reihe(const std::vector<PositionZeile>& zeilen);
+
 struct Gruppe {
     std::string name;
     std::vector<const PositionZeile*> positionen;  // in display order

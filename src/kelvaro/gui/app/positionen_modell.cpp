@@ -1,4 +1,3 @@
-#include <kelvaro/export.h>
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/win95.h>
 #include <kelvaro/text.h>
@@ -59,7 +58,8 @@ PositionenModell::~PositionenModell() = default;
 void PositionenModell::setzen(std::vector<PositionZeile> positionen, HaendlerNamen namen,
                               std::int64_t ansicht, const QString& suche) {
     beginResetModel();
-    zeilen_ = sortiert(std::move(positionen));
+    zeilen_ = std::move(positionen);
+    reihe_ = export_reihe(zeilen_);
     namen_ = std::move(namen);
     ansicht_ = ansicht;
     muster_ = such_muster(suche.toStdString());
@@ -96,7 +96,7 @@ void PositionenModell::aufbauen() {
     std::vector<const PositionZeile*> gezeigt;
     gezeigt.reserve(zeilen_.size());
     gesamt_ = {};
-    for (std::size_t i = 0; i < zeilen_.size(); ++i) {
+    for (std::uint32_t i : reihe_) {
         const PositionZeile& p = zeilen_[i];
         if (!in_ansicht(ansicht_, p)) continue;
         if (!muster_.empty() && !gefunden(suchtexte_[i], muster_)) continue;
@@ -161,8 +161,8 @@ QModelIndex PositionenModell::gruppen_index(int gruppe, int spalte) const {
 }
 
 int PositionenModell::gruppe_von_index(const QModelIndex& i) const {
-    if (!i.isValid() || i.model() != this) return -1;
-    return i.internalId() == GRUPPENEBENE ? i.row() : static_cast<int>(i.internalId() - 1);
+    if (ist_gruppe(i)) return i.row();
+    return position(i) ? static_cast<int>(i.internalId() - 1) : -1;
 }
 
 std::vector<std::int64_t> PositionenModell::gruppen_pids(int gruppe) const {
@@ -175,12 +175,18 @@ std::vector<std::int64_t> PositionenModell::gruppen_pids(int gruppe) const {
 }
 
 bool PositionenModell::ist_gruppe(const QModelIndex& i) const {
-    return i.isValid() && i.model() == this && i.internalId() == GRUPPENEBENE;
+    return i.isValid() && i.model() == this && i.internalId() == GRUPPENEBENE &&
+           i.row() < static_cast<int>(gruppen_.size());
 }
 
 const PositionZeile* PositionenModell::position(const QModelIndex& i) const {
-    if (!i.isValid() || i.model() != this || i.internalId() == GRUPPENEBENE) return nullptr;
-    return gruppen_[i.internalId() - 1].positionen[static_cast<std::size_t>(i.row())];
+    // An index kept from before a rebuild may point past the rows: no position then.
+    if (!i.isValid() || i.model() != this || i.internalId() == GRUPPENEBENE ||
+        i.internalId() > gruppen_.size())
+        return nullptr;
+    const auto& positionen = gruppen_[i.internalId() - 1].positionen;
+    if (static_cast<std::size_t>(i.row()) >= positionen.size()) return nullptr;
+    return positionen[static_cast<std::size_t>(i.row())];
 }
 
 const PositionZeile* PositionenModell::position_von_pid(std::int64_t pid) const {
@@ -199,9 +205,9 @@ QModelIndex PositionenModell::index_von_pid(std::int64_t pid, int spalte) const 
 }
 
 QString PositionenModell::id(const QModelIndex& i) const {
-    if (!i.isValid() || i.model() != this) return {};
-    if (i.internalId() == GRUPPENEBENE) return QStringLiteral("g%1").arg(i.row());
-    return QStringLiteral("p%1").arg(position(i)->id);
+    if (ist_gruppe(i)) return QStringLiteral("g%1").arg(i.row());
+    if (const PositionZeile* p = position(i)) return QStringLiteral("p%1").arg(p->id);
+    return {};
 }
 
 QModelIndex PositionenModell::index_von_id(QStringView id) const {
@@ -324,12 +330,13 @@ int PositionenModell::columnCount(const QModelIndex&) const {
 }
 
 QVariant PositionenModell::data(const QModelIndex& i, int role) const {
-    if (!i.isValid() || i.model() != this) return {};
-    const bool gruppe = i.internalId() == GRUPPENEBENE;
+    const bool gruppe = ist_gruppe(i);
+    const PositionZeile* p = gruppe ? nullptr : position(i);
+    if (!gruppe && !p) return {};
     switch (role) {
         case Qt::DisplayRole:
             if (gruppe) return gruppentexte_[static_cast<std::size_t>(i.row())].spalten[i.column()];
-            return texte(nummer(position(i))).spalten[i.column()];
+            return texte(nummer(p)).spalten[i.column()];
         case Qt::TextAlignmentRole:
             return ausrichtung(i.column());
         case Qt::FontRole:
@@ -340,7 +347,7 @@ QVariant PositionenModell::data(const QModelIndex& i, int role) const {
             return {};
         case Qt::ForegroundRole: {
             if (gruppe) return {};
-            Markierung m = texte(nummer(position(i))).markierung;
+            Markierung m = texte(nummer(p)).markierung;
             if (m == Markierung::keine) return {};
             return QBrush(farbe(m));
         }

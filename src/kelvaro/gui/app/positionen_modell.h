@@ -70,21 +70,23 @@ class PositionenModell final : public QAbstractItemModel {
     explicit PositionenModell(QObject* parent = nullptr);
     ~PositionenModell() override;
 
-    // New rows as Datenbank::positionen lists them (they are kept in export order), the dealer
-    // names, the view and the search text; rebuilds.
+    // New rows as Datenbank::positionen lists them, the dealer names, the view and the search
+    // text; rebuilds. Hand the rows over with std::move where the caller needs no copy of its
+    // own: positionen() gives them back.
     void setzen(std::vector<PositionZeile> positionen, HaendlerNamen namen, std::int64_t ansicht,
                 const QString& suche);
     // Another view or search text over the same rows; rebuilds.
     void ansicht_setzen(std::int64_t ansicht);
     void suche_setzen(const QString& suche);
 
-    // All rows handed in, in export order (the search and the view do not apply).
+    // All rows handed in, in their given order (the search and the view do not apply).
     const std::vector<PositionZeile>& positionen() const { return zeilen_; }
     const HaendlerNamen& namen() const { return namen_; }
     std::int64_t ansicht() const { return ansicht_; }
     bool suche_aktiv() const { return !muster_.empty(); }
 
-    // Groups in display order, as the table shows them.
+    // Groups in display order, as the table shows them; their position pointers hold until the
+    // next setzen.
     const std::vector<Gruppe>& gruppen() const { return gruppen_; }
     QModelIndex gruppen_index(int gruppe, int spalte = 0) const;
     // The group of a group row, or of a position row's group; -1 for an invalid index.
@@ -143,6 +145,7 @@ class PositionenModell final : public QAbstractItemModel {
     const std::unordered_map<std::int64_t, std::size_t>& nach_pid() const;
 
     std::vector<PositionZeile> zeilen_;
+    std::vector<std::uint32_t> reihe_;  // indexes of zeilen_ in export order
     HaendlerNamen namen_;
     std::int64_t ansicht_ = ALLE;
     std::string muster_;

@@ -3,17 +3,23 @@
 // closes open dialogs first and saves divider, geometry and maximised state.
 #include <kelvaro/config.h>
 #include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/app/haendler_modell.h>
+#include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/win95.h>
 
+#include <kleiner_monat.h>
 #include <pruefen.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <fstream>
@@ -32,7 +38,9 @@ void spaeter(std::function<void()> schritt) {
 // The topmost dialog once it is the active window.
 QWidget* box() {
     QWidget* b = oberstes();
-    if (b && !QTest::qWaitForWindowActive(b)) return nullptr;
+    // isActiveWindow() is already true for a dialog sharing its caller's activation; keys go to
+    // the application's active window, so wait for that.
+    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
     return b;
 }
 
@@ -176,6 +184,126 @@ class AppTest : public QObject {
         });
         info(&app, QStringLiteral("Info"), QStringLiteral("Offen"));
         QVERIFY(zweite == nullptr);
+    }
+
+    // The settlement changed last is shown at start, with its title, dealers and sums.
+    void monat_beim_start() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            db.abrechnung_neu("September 2026");
+            m = test::kleiner_monat(db);
+        }
+        App app;
+        QCOMPARE(app.aid(), std::optional<std::int64_t>(m.aid));
+        QCOMPARE(app.windowTitle(), QStringLiteral("Kelvaro - [Oktober 2026]"));
+        QCOMPARE(app.status()->feld(QStringLiteral("info"))->text(),
+                 QStringLiteral(" Abrechnung: Oktober 2026"));
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                 QStringLiteral(" 7 Positionen"));
+        QCOMPARE(app.ansicht(), ALLE);
+        const auto& zeilen = app.hmodell()->zeilen();
+        QCOMPARE(zeilen.front().text, std::string("(Alle Positionen)"));
+        QCOMPARE(zeilen.front().anzahl, std::string("7"));
+        QCOMPARE(app.positionen().size(), std::size_t{8});
+    }
+
+    // Choosing a dealer shows his positions; the search filters after the user pauses.
+    void ansicht_und_suche() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            m = test::kleiner_monat(db);
+        }
+        App app;
+        const QModelIndex sued = app.hmodell()->index_von_wert(m.sued);
+        app.htree()->selectionModel()->setCurrentIndex(
+            sued, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(app.ansicht(), m.sued);
+        QCOMPARE(app.pmodell()->rowCount(), 1);
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                 QStringLiteral(" 1 Positionen"));
+
+        app.htree()->selectionModel()->setCurrentIndex(
+            app.hmodell()->index_von_wert(ALLE),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClicks(app.suchfeld(), QStringLiteral("ute kra"));
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                 QStringLiteral(" 7 Positionen"));
+        QTRY_COMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                     QStringLiteral(" 1 Positionen"));
+        app.suchfeld()->clear();
+        QTRY_COMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                     QStringLiteral(" 7 Positionen"));
+    }
+
+    // F4 on a group: the percentage dialog's answer is applied to the group's open positions and,
+    // when asked, stored as the dealer's rule; amounts set by hand stay.
+    void prozent_auf_gruppe() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            m = test::kleiner_monat(db);
+        }
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        int gruppe = -1;
+        for (std::size_t g = 0; g < app.pmodell()->gruppen().size(); ++g)
+            if (app.pmodell()->gruppen()[g].name == "Handy Shop Nord · Aktivierung Vertrag")
+                gruppe = static_cast<int>(g);
+        QVERIFY(gruppe >= 0);
+        app.ptree()->setFocus();
+        app.ptree()->selectionModel()->setCurrentIndex(
+            app.pmodell()->gruppen_index(gruppe),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        spaeter([&] {
+            QWidget* b = box();
+            QVERIFY(b);
+            QCOMPARE(b->objectName(), QStringLiteral("prozent_dialog"));
+            auto* feld = b->findChild<QLineEdit*>(QStringLiteral("prozent"));
+            feld->selectAll();
+            QTest::keyClicks(feld, QStringLiteral("50"));
+            b->findChild<QCheckBox*>(QStringLiteral("merken"))->setChecked(true);
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        QTest::keyClick(app.ptree(), Qt::Key_F4);
+        QTRY_VERIFY(!offen());
+        std::map<std::int64_t, Cent> betrag;
+        for (const auto& p : app.positionen()) betrag[p.id] = p.betrag;
+        QCOMPARE(betrag[m.pids[0]], Cent{6000});  // 120,00 € at 50 %
+        QCOMPARE(betrag[m.pids[1]], Cent{7000});  // set by hand: kept
+        QCOMPARE(app.db().regeln(m.nord).at("Aktivierung Vertrag"), 50.0);
+    }
+
+    // A closed settlement refuses the percentage with the German notice.
+    void erledigt_sperrt() {
+        Daten d;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            auto m = test::kleiner_monat(db);
+            db.erledigt_setzen(m.aid, true);
+        }
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QVERIFY(app.windowTitle().endsWith(QStringLiteral(" – erledigt]")));
+        app.ptree()->setFocus();
+        app.ptree()->selectionModel()->setCurrentIndex(
+            app.pmodell()->gruppen_index(0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QString titel;
+        spaeter([&] {
+            QWidget* b = box();
+            QVERIFY(b);
+            titel = b->windowTitle();
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        QTest::keyClick(app.ptree(), Qt::Key_F4);
+        QTRY_COMPARE(titel, QStringLiteral("Abrechnung erledigt"));
     }
 
     // Shutdown with a question open: the question goes first (its caller sees a cancel), then

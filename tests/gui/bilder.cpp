@@ -1,7 +1,9 @@
 // Renders the interface kit in one design to PNG files for review: a message box of each kind,
 // the input box, an open menu with its bar, and the main frame with an empty content area.
 //   kelvaro_bilder DESIGN OUT
+#include <kelvaro/config.h>
 #include <kelvaro/db.h>
+#include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/dialogs/haendler.h>
 #include <kelvaro/gui/dialogs/provisionsarten.h>
@@ -12,6 +14,7 @@
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/win95.h>
+#include <kleiner_monat.h>
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +26,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace kelvaro::gui;
@@ -127,6 +131,27 @@ void prozent_bilder(QWidget* haupt) {
              [&] { (new ProvisionsartenDialog(haupt, db))->zeigen(); });
 }
 
+// The main window on a small month, in a data folder of its own, with one group selected.
+void hauptfenster_bild() {
+    QTemporaryDir ordner;
+    qputenv("KELVARO_HOME", ordner.path().toLocal8Bit());
+    std::ofstream(std::filesystem::path(ordner.filePath("einstellungen.json").toStdString()))
+        << "{\"design\": \"" << DESIGN.toStdString() << "\"}";
+    {
+        kelvaro::Datenbank db(kelvaro::config::db_path());
+        kelvaro::test::kleiner_monat(db);
+    }
+    kelvaro::gui::App app;
+    app.resize(1200, 720);
+    app.show();
+    app.ptree()->expandAll();
+    app.ptree()->setCurrentIndex(app.ptree()->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    speichern(&app, QStringLiteral("hauptfenster"));
+    app.beenden();
+    QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +242,7 @@ int main(int argc, char** argv) {
     });
     haendler_bilder(&haupt);
     prozent_bilder(&haupt);
+    haupt.hide();
+    hauptfenster_bild();
     return 0;
 }

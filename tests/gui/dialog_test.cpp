@@ -29,7 +29,9 @@ void spaeter(std::function<void()> schritt) {
 // The topmost dialog, once the window system has made it the active window (keys go there).
 QWidget* box() {
     QWidget* b = oberstes();
-    if (b && !QTest::qWaitForWindowActive(b)) return nullptr;
+    // isActiveWindow() is already true for a dialog sharing its caller's activation; keys go to
+    // the application's active window, so wait for that.
+    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
     return b;
 }
 

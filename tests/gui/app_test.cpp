@@ -306,6 +306,40 @@ class AppTest : public QObject {
         QTRY_COMPARE(titel, QStringLiteral("Abrechnung erledigt"));
     }
 
+    // Alt+F4 in the win95 design ends the program through the frame, saving the geometry; with
+    // a dialog open it cancels the dialog instead.
+    void alt_f4_beendet() {
+        Daten d;
+        schreiben(d.einstellungen(), R"({"design": "win95", "fenster": "1000x600+20+30"})");
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        spaeter([&] {
+            QWidget* b = box();
+            QVERIFY(b);
+            QTest::keyClick(b, Qt::Key_F4, Qt::AltModifier);
+        });
+        QVERIFY(!frage(&app, QStringLiteral("Frage"), QStringLiteral("Offen?")));
+        QVERIFY(!app.schliesst());
+        QTest::keyClick(&app, Qt::Key_F4, Qt::AltModifier);
+        QTRY_VERIFY(app.beendet());
+        const auto e = Einstellungen::parse(lesen(d.einstellungen()));
+        QCOMPARE(QString::fromStdString(e.value("fenster", std::string())),
+                 QStringLiteral("1000x600+20+30"));
+        QCOMPARE(e.value("design", std::string()), std::string("win95"));
+    }
+
+    // The window system's close request (the modern design's Alt+F4) runs the same shutdown.
+    void schliessen_ueber_fenster() {
+        Daten d;
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY(app.beendet());
+        QVERIFY(fs::exists(d.einstellungen()));
+    }
+
     // Shutdown with a question open: the question goes first (its caller sees a cancel), then
     // the settings are saved with divider, geometry and maximised state.
     void beenden_schliesst_dialoge_und_speichert() {

@@ -11,6 +11,7 @@
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/win95.h>
 
+#include <gui_hilfen.h>
 #include <kleiner_monat.h>
 #include <pruefen.h>
 
@@ -27,22 +28,11 @@
 
 using namespace kelvaro;
 using namespace kelvaro::gui;
+using kelvaro::test::aktiver_dialog;
+using kelvaro::test::spaeter;
 namespace fs = std::filesystem;
 
 namespace {
-
-void spaeter(std::function<void()> schritt) {
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-// The topmost dialog once it is the active window.
-QWidget* box() {
-    QWidget* b = oberstes();
-    // isActiveWindow() is already true for a dialog sharing its caller's activation; keys go to
-    // the application's active window, so wait for that.
-    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
-    return b;
-}
 
 std::string lesen(const fs::path& p) {
     std::ifstream ein(p, std::ios::binary);
@@ -117,7 +107,7 @@ class AppTest : public QObject {
         schreiben(d.einstellungen(), R"({"db_pfad": ")" + unmoeglich.string() + R"("})");
         QString meldung;
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             meldung = b->findChild<QLabel*>(QStringLiteral("text"))->text();
             QTest::keyClick(b, Qt::Key_Return);
@@ -147,7 +137,7 @@ class AppTest : public QObject {
         App app;
         QString meldung;
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             QCOMPARE(b->windowTitle(), QStringLiteral("Allgemeine Schutzverletzung"));
             meldung = b->findChild<QLabel*>(QStringLiteral("text"))->text();
@@ -175,7 +165,7 @@ class AppTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&app));
         QWidget* zweite = nullptr;
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             QTest::keyClick(b, Qt::Key_H, Qt::ControlModifier);
             QCoreApplication::processEvents();
@@ -261,7 +251,7 @@ class AppTest : public QObject {
             app.pmodell()->gruppen_index(gruppe),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             QCOMPARE(b->objectName(), QStringLiteral("prozent_dialog"));
             auto* feld = b->findChild<QLineEdit*>(QStringLiteral("prozent"));
@@ -297,7 +287,7 @@ class AppTest : public QObject {
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QString titel;
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             titel = b->windowTitle();
             QTest::keyClick(b, Qt::Key_Return);
@@ -315,7 +305,7 @@ class AppTest : public QObject {
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             QTest::keyClick(b, Qt::Key_F4, Qt::AltModifier);
         });
@@ -351,7 +341,7 @@ class AppTest : public QObject {
         const QString geometrie = app.rahmen()->normale_geometrie();
         std::optional<bool> antwort;
         spaeter([&] {
-            QVERIFY(box());
+            QVERIFY(aktiver_dialog());
             app.beenden();
         });
         antwort = frage(&app, QStringLiteral("Frage"), QStringLiteral("Wirklich?"));

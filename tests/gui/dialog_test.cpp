@@ -7,6 +7,8 @@
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/win95.h>
 
+#include <gui_hilfen.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,22 +20,10 @@
 #include <functional>
 
 using namespace kelvaro::gui;
+using kelvaro::test::aktiver_dialog;
+using kelvaro::test::spaeter;
 
 namespace {
-
-// Runs `schritt` as soon as the event loop of the next dialog is running.
-void spaeter(std::function<void()> schritt) {
-    QTimer::singleShot(0, qApp, std::move(schritt));
-}
-
-// The topmost dialog, once the window system has made it the active window (keys go there).
-QWidget* box() {
-    QWidget* b = oberstes();
-    // isActiveWindow() is already true for a dialog sharing its caller's activation; keys go to
-    // the application's active window, so wait for that.
-    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
-    return b;
-}
 
 QPushButton* knopf_mit(QWidget* fenster, const QString& text) {
     for (auto* k : fenster->findChildren<QPushButton*>())
@@ -137,7 +127,7 @@ class DialogTest : public QObject {
         Hauptfenster haupt;
         QString titel;
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             titel = b->windowTitle();
             QVERIFY(knopf_mit(b, QStringLiteral("Ja, alle")));
@@ -182,7 +172,7 @@ class DialogTest : public QObject {
         KLASSISCH = klassisch;
         Hauptfenster haupt;
         spaeter([&] {
-            QWidget* b = box();
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             auto* feld = b->findChild<QLineEdit*>(QStringLiteral("feld"));
             QVERIFY(feld);
@@ -209,7 +199,7 @@ class DialogTest : public QObject {
         Hauptfenster haupt;
         schliesst_setzen(true);
         int gezeigt = 0;
-        spaeter([&] { gezeigt += box() != nullptr; });
+        spaeter([&] { gezeigt += aktiver_dialog() != nullptr; });
         QVERIFY(!kelvaro::gui::frage(&haupt.fenster, QStringLiteral("F"), QStringLiteral("?")));
         QVERIFY(!kelvaro::gui::eingabe(&haupt.fenster, QStringLiteral("E"), QStringLiteral("?")));
         QCoreApplication::processEvents();
@@ -255,7 +245,7 @@ class DialogTest : public QObject {
         bool innen = false;
         spaeter([&] {
             spaeter([&] {
-                QWidget* b = box();
+                QWidget* b = aktiver_dialog();
                 QVERIFY(b && b != dialog);
                 QVERIFY(gesperrt(dialog->knopf_));
                 QVERIFY(dialog->titelleiste());
@@ -278,7 +268,7 @@ class DialogTest : public QObject {
 
     // The self-drawn close button of a dialog stays clickable while a box opened from it is
     // open; it must not close the dialog under the box's wait, only bring the box forward.
-    void schliessen_unter_offener_box() {
+    void schliessen_unter_offener_aktiver_dialog() {
         KLASSISCH = true;
         Hauptfenster haupt;
         QList<bool> aufrufe;
@@ -286,7 +276,7 @@ class DialogTest : public QObject {
         bool innen = false;
         spaeter([&] {
             spaeter([&] {
-                QWidget* b = box();
+                QWidget* b = aktiver_dialog();
                 QVERIFY(b && b != dialog);
                 TitelKnopf* zu = dialog->titelleiste()->knopf(QStringLiteral("close"));
                 QVERIFY(zu && !gesperrt(zu));
@@ -364,7 +354,7 @@ class DialogTest : public QObject {
             // move() places the window with its frame, if the system draws one.
             lage = dialog->frameGeometry().topLeft();
             groesse = dialog->size();
-            QVERIFY(box() == dialog);
+            QVERIFY(aktiver_dialog() == dialog);
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         QCOMPARE(dialog->zeigen(), std::optional<int>());

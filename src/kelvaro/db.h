@@ -179,6 +179,11 @@ class Datenbank {
     void backup(const std::filesystem::path& ziel);
     // Checks that `quelle` is a database of this program, then copies it over `ziel`.
     static void restore(const std::filesystem::path& quelle, const std::filesystem::path& ziel);
+    // The safety copy made before a restore: a backup beside the database file named
+    // "{name}.vor-wiederherstellung-{YYYY-MM-DD_HH-MM-SS}.db", never over an existing file (a
+    // second copy within the same second gets "-2", "-3", ...). Returns its path. Throws
+    // DatenbankFehler when it cannot be written; the database is unchanged then.
+    std::filesystem::path sicherheitskopie();
 
     // Dealers and identifiers.
     std::vector<Haendler> haendler_liste(bool nur_aktive = false);

@@ -224,6 +224,35 @@ TEST(DbSchema, sicherungUndWiederherstellung) {
     EXPECT_EQ(einzelwert(d, "PRAGMA integrity_check"), "ok");
 }
 
+// Every restore keeps the copy made before it: each copy has its own name, and restoring a copy
+// does not destroy it.
+TEST(DbSchema, sicherheitskopienUeberschreibenNichts) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "provisionen.db";
+    Datenbank db(pfad);
+    Haendler h;
+    h.name = "Händler A";
+    db.haendler_speichern(h, {});
+    const fs::path erste = db.sicherheitskopie();
+    h.name = "Händler B";
+    db.haendler_speichern(h, {});
+    const fs::path zweite = db.sicherheitskopie();
+    EXPECT_NE(erste, zweite);
+    EXPECT_EQ(erste.parent_path(), ordner.pfad());
+    EXPECT_EQ(erste.filename().string().rfind("provisionen.vor-wiederherstellung-", 0), 0u);
+    EXPECT_EQ(erste.extension(), ".db");
+    EXPECT_EQ(Datenbank(erste).haendler_liste().size(), 1u);
+    EXPECT_EQ(Datenbank(zweite).haendler_liste().size(), 2u);
+
+    // Restoring the first copy: a new safety copy first, then the copy itself is still there.
+    const fs::path dritte = db.sicherheitskopie();
+    db.close();
+    Datenbank::restore(erste, pfad);
+    EXPECT_TRUE(fs::exists(erste));
+    EXPECT_EQ(Datenbank(pfad).haendler_liste().size(), 1u);
+    EXPECT_EQ(Datenbank(dritte).haendler_liste().size(), 2u);
+}
+
 TEST(DbSchema, sicherungAufVorhandeneDatei) {
     TempOrdner ordner;
     Datenbank db(ordner.pfad() / "p.db");

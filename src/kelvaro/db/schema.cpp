@@ -439,6 +439,29 @@ void Datenbank::backup(const fs::path& ziel) {
     }
 }
 
+fs::path Datenbank::sicherheitskopie() {
+    // Each copy has its own name: restoring one copy must never overwrite or destroy another,
+    // least of all the one being restored.
+    std::string zeit = _now();
+    std::replace(zeit.begin(), zeit.end(), ' ', '_');
+    std::replace(zeit.begin(), zeit.end(), ':', '-');
+    const fs::path& db = path();
+    const std::string stamm = text::pfad_utf8(db.stem()) + ".vor-wiederherstellung-" + zeit;
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        const std::string name = stamm + (n > 1 ? "-" + std::to_string(n) : "") + ".db";
+        const fs::path ziel = db.parent_path() / text::utf8_pfad(name);
+        if (fs::exists(ziel, ec) || ec) {
+            if (ec) break;
+            continue;
+        }
+        backup(ziel);
+        return ziel;
+    }
+    throw DatenbankFehler("Die Sicherheitskopie neben „" + text::pfad_utf8(db) +
+                          "“ kann nicht angelegt werden: " + ec.message());
+}
+
 void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
     if (gleiche_datei(quelle, ziel))
         throw DatenbankFehler(

@@ -9,8 +9,10 @@
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
+#include <kelvaro/gui/systemdialoge.h>
 #include <kelvaro/gui/win95.h>
 
+#include <fake_systemdialoge.h>
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
 #include <pruefen.h>
@@ -328,6 +330,27 @@ class AppTest : public QObject {
         app.close();
         QTRY_VERIFY(app.beendet());
         QVERIFY(fs::exists(d.einstellungen()));
+    }
+
+    // Tests answer the system's dialogs through the replaceable interface; the system's own
+    // come back when the replacement goes.
+    void systemdialoge_ersetzbar() {
+        Systemdialoge* echt = &systemdialoge();
+        {
+            test::FakeSystemdialoge fake;
+            fake.antworten = {{QStringLiteral("/tmp/a.csv"), QStringLiteral("/tmp/b.xlsx")},
+                              {QStringLiteral("/tmp/ordner")}};
+            QCOMPARE(&systemdialoge(), static_cast<Systemdialoge*>(&fake));
+            QCOMPARE(systemdialoge().dateien_oeffnen(nullptr, QStringLiteral("Import"), {}, {}),
+                     (QStringList{QStringLiteral("/tmp/a.csv"), QStringLiteral("/tmp/b.xlsx")}));
+            QCOMPARE(systemdialoge().ordner_waehlen(nullptr, QStringLiteral("Ordner"), {}),
+                     QStringLiteral("/tmp/ordner"));
+            QVERIFY(systemdialoge()
+                        .datei_speichern(nullptr, QStringLiteral("Sichern"), {}, {}, {})
+                        .isEmpty());
+            QCOMPARE(fake.aufrufe.size(), 3);
+        }
+        QCOMPARE(&systemdialoge(), echt);
     }
 
     // Shutdown with a question open: the question goes first (its caller sees a cancel), then

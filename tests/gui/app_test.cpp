@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
@@ -351,6 +352,115 @@ class AppTest : public QObject {
             QCOMPARE(fake.aufrufe.size(), 3);
         }
         QCOMPARE(&systemdialoge(), echt);
+    }
+
+    void vorschlag_titel_data() {
+        QTest::addColumn<int>("jahr");
+        QTest::addColumn<int>("monat");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("Oktober") << 2026 << 10 << QStringLiteral("September 2026");
+        QTest::newRow("Januar") << 2027 << 1 << QStringLiteral("Dezember 2026");
+        QTest::newRow("April") << 2026 << 4 << QStringLiteral("März 2026");
+    }
+    void vorschlag_titel() {
+        QFETCH(int, jahr);
+        QFETCH(int, monat);
+        QFETCH(QString, erwartet);
+        QCOMPARE(_vorschlag_titel(jahr, monat), erwartet);
+    }
+
+    // Ctrl+N asks for the title (trimmed; empty or cancelled creates nothing) and shows the new
+    // settlement.
+    void neue_abrechnung() {
+        Daten d;
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const auto tippen = [](const QString& text, bool abbrechen) {
+            spaeter([text, abbrechen] {
+                QWidget* b = aktiver_dialog();
+                QVERIFY(b);
+                auto* feld = b->findChild<QLineEdit*>(QStringLiteral("feld"));
+                feld->selectAll();
+                QTest::keyClicks(feld, text);
+                QTest::keyClick(b, abbrechen ? Qt::Key_Escape : Qt::Key_Return);
+            });
+        };
+        tippen(QStringLiteral("   "), false);
+        QTest::keyClick(&app, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(!offen());
+        tippen(QStringLiteral("x"), true);
+        QTest::keyClick(&app, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(!offen());
+        QVERIFY(app.db().abrechnungen().empty());
+        tippen(QStringLiteral("  Oktober 2026 "), false);
+        QTest::keyClick(&app, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(app.aid().has_value());
+        QCOMPARE(app.db().abrechnung(*app.aid())->titel, std::string("Oktober 2026"));
+        QCOMPARE(app.windowTitle(), QStringLiteral("Kelvaro - [Oktober 2026]"));
+    }
+
+    // Closing settles every open dealer position and locks the settlement; reopening can
+    // release the positions again. Resetting and recomputing follow the dealers' rules.
+    void erledigt_zuruecksetzen_neu_berechnen() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            m = test::kleiner_monat(db);
+        }
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const auto betrag = [&](std::int64_t pid) {
+            for (const auto& p : app.positionen())
+                if (p.id == pid) return p.betrag;
+            return Cent{-1};
+        };
+        // Recompute: asked about the manual amount, "Nein, behalten" (the default) keeps it; then
+        // the count is reported.
+        QStringList titel;
+        spaeter([&] {
+            QWidget* f = aktiver_dialog();
+            QVERIFY(f);
+            titel << f->windowTitle();
+            test::beim_dialog(QStringLiteral("Neu berechnen"), [&](QWidget* i) {
+                titel << i->findChild<QLabel*>(QStringLiteral("text"))->text();
+                QTest::keyClick(i, Qt::Key_Return);
+            });
+            QTest::keyClick(f, Qt::Key_Return);
+        });
+        app.neu_berechnen();
+        QCOMPARE(titel.value(0), QStringLiteral("Neu berechnen"));
+        QVERIFY(titel.value(1).endsWith(QStringLiteral(" Position(en) wurden neu berechnet.")));
+        QCOMPARE(betrag(m.pids[1]), Cent{7000});
+        // Reset the manual position to its dealer's rule (85 % of 80,00 €).
+        app.ptree()->selectionModel()->setCurrentIndex(
+            app.pmodell()->index_von_pid(m.pids[1]),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        app.zuruecksetzen();
+        QCOMPARE(betrag(m.pids[1]), Cent{6800});
+
+        // Close the settlement: every dealer position settled, changes refused; reopen and
+        // release them.
+        spaeter([&] { QTest::keyClick(aktiver_dialog(), Qt::Key_Return); });
+        app.erledigt_umschalten();
+        QVERIFY(app.db().erledigt(m.aid).has_value());
+        QVERIFY(app.windowTitle().endsWith(QStringLiteral(" – erledigt]")));
+        for (const auto& p : app.positionen())
+            if (p.haendler_id > 0) QVERIFY(p.abgerechnet.has_value());
+        spaeter([&] {
+            QWidget* erste = aktiver_dialog();
+            QVERIFY(erste);
+            QTest::keyClick(erste, Qt::Key_Return);
+            test::beim_dialog(QStringLiteral("Wieder öffnen"), [](QWidget* zweite) {
+                QTest::mouseClick(zweite->findChild<QPushButton*>(QStringLiteral("knopf_0")),
+                                  Qt::LeftButton);
+            });
+        });
+        app.erledigt_umschalten();
+        QVERIFY(!app.db().erledigt(m.aid).has_value());
+        for (const auto& p : app.positionen()) QVERIFY(!p.abgerechnet.has_value());
     }
 
     // Shutdown with a question open: the question goes first (its caller sees a cancel), then

@@ -26,4 +26,19 @@ inline QWidget* aktiver_dialog() {
     return b;
 }
 
+// Runs `schritt` with the dialog titled `titel` as soon as it is the topmost, active dialog; for a
+// dialog that opens only after another one has closed.
+inline void beim_dialog(const QString& titel, std::function<void(QWidget*)> schritt) {
+    auto* uhr = new QTimer(qApp);
+    uhr->setInterval(5);
+    QObject::connect(uhr, &QTimer::timeout, uhr, [uhr, titel, schritt] {
+        QWidget* b = gui::oberstes();
+        if (!b || b->windowTitle() != titel || QApplication::activeWindow() != b) return;
+        uhr->stop();
+        uhr->deleteLater();
+        schritt(b);
+    });
+    uhr->start();
+}
+
 }  // namespace kelvaro::test

@@ -162,14 +162,15 @@ void App::_menue() {
     };
 
     Popup& datei = menueleiste_->menue(QStringLiteral("Datei"), 0);
-    eintrag(datei, "Neue Abrechnung...", spaeter("Neue Abrechnung"), "Strg+N");
+    eintrag(
+        datei, "Neue Abrechnung...", [this] { neu(); }, "Strg+N");
     eintrag(datei, "Abrechnung öffnen...", spaeter("Abrechnung öffnen"), "Strg+O");
     datei.add_separator();
     eintrag(
         datei, "Dateien importieren...", [this] { importieren({}); }, "Strg+I");
     eintrag(datei, "Importierte Dateien...", spaeter("Importierte Dateien"));
     eintrag(datei, "Exportieren...", spaeter("Exportieren"), "Strg+E");
-    eintrag(datei, "Abrechnung erledigt / wieder öffnen...", spaeter("Abrechnung erledigt"));
+    eintrag(datei, "Abrechnung erledigt / wieder öffnen...", [this] { erledigt_umschalten(); });
     datei.add_separator();
     eintrag(datei, "Datensicherung erstellen...", spaeter("Datensicherung erstellen"));
     eintrag(datei, "Datensicherung einspielen...", spaeter("Datensicherung einspielen"));
@@ -182,9 +183,9 @@ void App::_menue() {
     eintrag(bearbeiten, "Betrag ändern...", spaeter("Betrag ändern"), "F2");
     eintrag(
         bearbeiten, "Auszahlung in Prozent...", [this] { prozent(); }, "F4");
-    eintrag(bearbeiten, "Auf Regel zurücksetzen", spaeter("Auf Regel zurücksetzen"));
+    eintrag(bearbeiten, "Auf Regel zurücksetzen", [this] { zuruecksetzen(); });
     bearbeiten.add_separator();
-    eintrag(bearbeiten, "Alle Beträge neu berechnen", spaeter("Alle Beträge neu berechnen"));
+    eintrag(bearbeiten, "Alle Beträge neu berechnen", [this] { neu_berechnen(); });
 
     Popup& haendler_menue = menueleiste_->menue(QStringLiteral("Händler"), 0);
     eintrag(
@@ -239,7 +240,8 @@ void App::_toolbar(QWidget* inhalt) {
     auto spaeter = [this](const char* was) {
         return [this, was] { nicht_verfuegbar(QString::fromUtf8(was)); };
     };
-    knopf_dazu("Neu", "neu", spaeter("Neue Abrechnung"), "Neue Abrechnung anlegen (Strg+N)");
+    knopf_dazu(
+        "Neu", "neu", [this] { neu(); }, "Neue Abrechnung anlegen (Strg+N)");
     knopf_dazu("Öffnen", "oeffnen", spaeter("Abrechnung öffnen"),
                "Gespeicherte Abrechnung öffnen (Strg+O)");
     trenner_dazu();
@@ -324,9 +326,8 @@ void App::_body(QWidget* inhalt) {
     knoepfe->addWidget(knopf(f_p_->inhalt, QStringLiteral("Betrag ändern..."),
                              befehl([this] { nicht_verfuegbar(QStringLiteral("Betrag ändern")); }),
                              icons_(QStringLiteral("rechner"))));
-    knoepfe->addWidget(knopf(f_p_->inhalt, QStringLiteral("Zurücksetzen"), befehl([this] {
-                                 nicht_verfuegbar(QStringLiteral("Auf Regel zurücksetzen"));
-                             })));
+    knoepfe->addWidget(
+        knopf(f_p_->inhalt, QStringLiteral("Zurücksetzen"), befehl([this] { zuruecksetzen(); })));
     auto* legende = new QLabel(
         QStringLiteral("Blau = von Hand · Rot = abweichend · Grau = abgerechnet"), f_p_->inhalt);
     QPalette lp = legende->palette();
@@ -355,8 +356,7 @@ void App::_tasten() {
         k->setContext(Qt::ApplicationShortcut);
         connect(k, &QShortcut::activated, this, befehl(std::move(aktion)));
     };
-    global(QKeySequence(Qt::CTRL | Qt::Key_N),
-           [this] { nicht_verfuegbar(QStringLiteral("Neue Abrechnung")); });
+    global(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { neu(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_O),
            [this] { nicht_verfuegbar(QStringLiteral("Abrechnung öffnen")); });
     global(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { importieren({}); });

@@ -39,6 +39,10 @@ class PositionenModell;
 // German month names, January first.
 extern const QStringList MONATE;
 
+// The title proposed for a new settlement: the previous month's German name and its year
+// ("September 2026" in October 2026, "Dezember 2026" in January 2027).
+QString _vorschlag_titel(int jahr, int monat);
+
 // How the start asks the user about a configured database file that is missing; tests replace it.
 // Returns true to create a new empty database there, false to use the default location.
 using FehlendeDatenbankFrage =
@@ -76,6 +80,16 @@ class App : public QWidget, public Sperrbereich {
 
     // The full refresh: reloads dealers and positions and rebuilds both lists.
     void _aktualisieren();
+
+    // Commands of this window (menus, tool bar, keys; the tour and the self-test call them too).
+    void haendler(std::optional<std::int64_t> hid = std::nullopt);
+    bool neu();
+    void erledigt_umschalten();
+    void zuruecksetzen();
+    void neu_berechnen();
+    void prozent();
+    void provisionsarten();
+    void standard_staffel();
 
     Einstellungen& settings() { return settings_; }
     Datenbank& db() { return *db_; }
@@ -120,14 +134,9 @@ class App : public QWidget, public Sperrbereich {
     void _klappen(bool auf);
     std::vector<std::int64_t> _ausgewaehlte_pids() const;
 
-    // Commands of this window.
-    void nicht_verfuegbar(const QString& was);
     bool _gesperrt();
     void _nach_haendler_aenderung();
-    void haendler(std::optional<std::int64_t> hid = std::nullopt);
-    void prozent();
-    void provisionsarten();
-    void standard_staffel();
+    void nicht_verfuegbar(const QString& was);
     void info_dialog();
 
     Einstellungen settings_;

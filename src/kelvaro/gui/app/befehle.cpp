@@ -10,9 +10,11 @@
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/regeln.h>
 
+#include <QDate>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include <algorithm>
 #include <set>
 
 namespace kelvaro::gui {
@@ -35,6 +37,79 @@ void App::importieren(const QStringList& pfade) {
 
 void App::info_dialog() {
     nicht_verfuegbar(QStringLiteral("Info über Kelvaro"));
+}
+
+QString _vorschlag_titel(int jahr, int monat) {
+    const int vorher = monat == 1 ? 12 : monat - 1;
+    return MONATE.value(vorher - 1) + QLatin1Char(' ') +
+           QString::number(monat == 1 ? jahr - 1 : jahr);
+}
+
+bool App::neu() {
+    const QDate heute = QDate::currentDate();
+    const auto titel =
+        eingabe(this, QStringLiteral("Neue Abrechnung"),
+                QStringLiteral("Bezeichnung der Abrechnung (z. B. Abrechnungsmonat):"),
+                _vorschlag_titel(heute.year(), heute.month()));
+    if (!titel || titel->trimmed().isEmpty()) return false;
+    const std::int64_t aid = db_->abrechnung_neu(titel->trimmed().toStdString());
+    ansicht_ = ALLE;
+    oeffnen(aid);
+    return true;
+}
+
+void App::erledigt_umschalten() {
+    if (!aid_) return;
+    const auto abrechnung = db_->abrechnung(*aid_);
+    if (!abrechnung) return;
+    const QString titel = QString::fromStdString(abrechnung->titel);
+    if (db_->erledigt(*aid_)) {
+        if (!frage(this, QStringLiteral("Wieder öffnen"),
+                   QStringLiteral("Abrechnung „%1“ wieder öffnen?").arg(titel)))
+            return;
+        const bool freigeben = frage(
+            this, QStringLiteral("Wieder öffnen"),
+            QStringLiteral("Sollen die Positionen auch wieder als NICHT abgerechnet gelten (z. B. "
+                           "um sie neu zu exportieren)?"),
+            QStringLiteral("Ja, freigeben"), QStringLiteral("Nein"), false);
+        db_->erledigt_setzen(*aid_, false, freigeben);
+    } else {
+        if (!frage(this, QStringLiteral("Abrechnung erledigt"),
+                   QStringLiteral("Abrechnung „%1“ als erledigt kennzeichnen?\n\nAlle "
+                                  "Händler-Positionen gelten dann als abgerechnet und werden auch "
+                                  "in späteren Dateien nicht noch einmal abgerechnet. Die "
+                                  "Abrechnung kann danach nicht mehr geändert werden.")
+                       .arg(titel)))
+            return;
+        db_->erledigt_setzen(*aid_, true);
+    }
+    _aktualisieren();
+}
+
+void App::zuruecksetzen() {
+    if (_gesperrt()) return;
+    const auto pids = _ausgewaehlte_pids();
+    if (pids.empty()) return;
+    db_->regeln_wiederherstellen(pids);
+    db_->touch(*aid_);
+    _aktualisieren();
+}
+
+void App::neu_berechnen() {
+    if (!aid_ || _gesperrt()) return;
+    const auto manuell = std::count_if(positionen().begin(), positionen().end(),
+                                       [](const PositionZeile& p) { return p.manuell != 0; });
+    bool alle = false;
+    if (manuell > 0)
+        alle = frage(this, QStringLiteral("Neu berechnen"),
+                     QStringLiteral("%1 Position(en) wurden von Hand geändert.\n\nSollen diese "
+                                    "ebenfalls nach den Händler-Regeln neu berechnet werden?")
+                         .arg(manuell),
+                     QStringLiteral("Ja, alle"), QStringLiteral("Nein, behalten"), false);
+    const std::int64_t n = db_->neu_berechnen(*aid_, alle);
+    _aktualisieren();
+    info(this, QStringLiteral("Neu berechnen"),
+         QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
 }
 
 bool App::_gesperrt() {

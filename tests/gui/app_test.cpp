@@ -354,6 +354,22 @@ class AppTest : public QObject {
         QCOMPARE(&systemdialoge(), echt);
     }
 
+    // "Info über Kelvaro..." opens the about box from the "?" menu.
+    void info_ueber_kelvaro() {
+        Daten d;
+        App app;
+        QString titel;
+        spaeter([&] {
+            QWidget* b = aktiver_dialog();
+            QVERIFY(b);
+            titel = b->windowTitle();
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        app.info_dialog();
+        QVERIFY(titel.contains(QStringLiteral("Kelvaro")));
+        QVERIFY(!offen());
+    }
+
     void vorschlag_titel_data() {
         QTest::addColumn<int>("jahr");
         QTest::addColumn<int>("monat");

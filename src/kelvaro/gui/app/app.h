@@ -90,6 +90,7 @@ class App : public QWidget, public Sperrbereich {
     void prozent();
     void provisionsarten();
     void standard_staffel();
+    void info_dialog();
 
     Einstellungen& settings() { return settings_; }
     Datenbank& db() { return *db_; }
@@ -137,7 +138,6 @@ class App : public QWidget, public Sperrbereich {
     bool _gesperrt();
     void _nach_haendler_aenderung();
     void nicht_verfuegbar(const QString& was);
-    void info_dialog();
 
     Einstellungen settings_;
     std::unique_ptr<Datenbank> db_;

@@ -4,6 +4,7 @@
 
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialogs/haendler.h>
+#include <kelvaro/gui/dialogs/info.h>
 #include <kelvaro/gui/dialogs/provisionsarten.h>
 #include <kelvaro/gui/dialogs/prozent.h>
 #include <kelvaro/gui/dialogs/staffel.h>
@@ -36,7 +37,7 @@ void App::importieren(const QStringList& pfade) {
 }
 
 void App::info_dialog() {
-    nicht_verfuegbar(QStringLiteral("Info über Kelvaro"));
+    (new InfoDialog(this))->zeigen();
 }
 
 QString _vorschlag_titel(int jahr, int monat) {

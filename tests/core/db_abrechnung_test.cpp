@@ -47,6 +47,10 @@ TEST_F(AbrechnungTest, importNummeriertUndDateiEntfernen) {
     EXPECT_EQ(reihen(db.positionen(aid)), (std::vector<std::int64_t>{3}));
     db.importieren(aid, erg({pos("freenet", "1", 400)}, "c.csv", "s1"));
     EXPECT_EQ(reihen(db.positionen(aid)), (std::vector<std::int64_t>{3, 4}));
+    // The same file twice in one settlement and once in another: each title once, in order.
+    db.importieren(aid, erg({pos("freenet", "1", 500)}, "d.csv", "s1"));
+    db.importieren(db.abrechnung_neu("November"), erg({pos("freenet", "1", 600)}, "e.csv", "s1"));
+    EXPECT_EQ(db.datei_schon_importiert("s1"), (std::vector<std::string>{"Oktober", "November"}));
     EXPECT_TRUE(db.positionen(999).empty());
 
     // Stored as read, with the raw row and the date in ISO form.

@@ -183,8 +183,12 @@ std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sh
                             "SELECT a.titel FROM abrechnung_datei d JOIN abrechnung a ON a.id = "
                             "d.abrechnung_id WHERE d.sha256 = ? ORDER BY d.id");
         q.bind(1, sha256);
+        // A file imported twice into one settlement names that settlement once.
         std::vector<std::string> out;
-        while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+        while (q.executeStep()) {
+            std::string titel = q.getColumn(0).getString();
+            if (std::find(out.begin(), out.end(), titel) == out.end()) out.push_back(titel);
+        }
         return out;
     });
 }

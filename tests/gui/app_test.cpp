@@ -370,6 +370,34 @@ class AppTest : public QObject {
         QVERIFY(!offen());
     }
 
+    // Ctrl+O: without settlements a notice; with them the list, whose choice is then shown.
+    void abrechnung_oeffnen() {
+        Daten d;
+        std::int64_t september = 0;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            september = db.abrechnung_neu("September 2026");
+            test::kleiner_monat(db);
+        }
+        App app;
+        QCOMPARE(app.windowTitle(), QStringLiteral("Kelvaro - [Oktober 2026]"));
+        QString titel;
+        spaeter([&] {
+            QWidget* b = aktiver_dialog();
+            QVERIFY(b);
+            titel = b->windowTitle();
+            auto* liste = b->findChild<QTreeView*>(QStringLiteral("abrechnungen"));
+            QVERIFY(liste);
+            // The list is ordered by last change: September is the second row.
+            liste->setCurrentIndex(liste->model()->index(1, 0));
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        app.abrechnung_waehlen();
+        QCOMPARE(titel, QStringLiteral("Abrechnung öffnen"));
+        QCOMPARE(app.aid(), std::optional<std::int64_t>(september));
+        QCOMPARE(app.windowTitle(), QStringLiteral("Kelvaro - [September 2026]"));
+    }
+
     void vorschlag_titel_data() {
         QTest::addColumn<int>("jahr");
         QTest::addColumn<int>("monat");

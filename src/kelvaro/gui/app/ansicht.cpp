@@ -150,7 +150,7 @@ void App::_haendler_doppelklick() {
     else if (ansicht_ == UNZUGEORDNET)
         nicht_verfuegbar(QStringLiteral("Kennung zuordnen"));
     else if (ansicht_ == EIGEN)
-        nicht_verfuegbar(QStringLiteral("Eigene Kennungen"));
+        eigene_verwalten();
 }
 
 void App::_status_auswahl() {

@@ -164,11 +164,12 @@ void App::_menue() {
     Popup& datei = menueleiste_->menue(QStringLiteral("Datei"), 0);
     eintrag(
         datei, "Neue Abrechnung...", [this] { neu(); }, "Strg+N");
-    eintrag(datei, "Abrechnung öffnen...", spaeter("Abrechnung öffnen"), "Strg+O");
+    eintrag(
+        datei, "Abrechnung öffnen...", [this] { abrechnung_waehlen(); }, "Strg+O");
     datei.add_separator();
     eintrag(
         datei, "Dateien importieren...", [this] { importieren({}); }, "Strg+I");
-    eintrag(datei, "Importierte Dateien...", spaeter("Importierte Dateien"));
+    eintrag(datei, "Importierte Dateien...", [this] { dateien(); });
     eintrag(datei, "Exportieren...", spaeter("Exportieren"), "Strg+E");
     eintrag(datei, "Abrechnung erledigt / wieder öffnen...", [this] { erledigt_umschalten(); });
     datei.add_separator();
@@ -196,7 +197,7 @@ void App::_menue() {
     eintrag(haendler_menue, "Auswahl automatisch zuordnen",
             spaeter("Auswahl automatisch zuordnen"));
     haendler_menue.add_separator();
-    eintrag(haendler_menue, "Eigene Kennungen (ausblenden)...", spaeter("Eigene Kennungen"));
+    eintrag(haendler_menue, "Eigene Kennungen (ausblenden)...", [this] { eigene_verwalten(); });
     eintrag(haendler_menue, "Kennung der Auswahl als eigene ausblenden",
             spaeter("Kennung als eigene ausblenden"));
     haendler_menue.add_separator();
@@ -242,8 +243,9 @@ void App::_toolbar(QWidget* inhalt) {
     };
     knopf_dazu(
         "Neu", "neu", [this] { neu(); }, "Neue Abrechnung anlegen (Strg+N)");
-    knopf_dazu("Öffnen", "oeffnen", spaeter("Abrechnung öffnen"),
-               "Gespeicherte Abrechnung öffnen (Strg+O)");
+    knopf_dazu(
+        "Öffnen", "oeffnen", [this] { abrechnung_waehlen(); },
+        "Gespeicherte Abrechnung öffnen (Strg+O)");
     trenner_dazu();
     knopf_dazu(
         "Import", "import", [this] { importieren({}); }, "CSV-/Excel-Dateien einlesen (Strg+I)");
@@ -357,8 +359,7 @@ void App::_tasten() {
         connect(k, &QShortcut::activated, this, befehl(std::move(aktion)));
     };
     global(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { neu(); });
-    global(QKeySequence(Qt::CTRL | Qt::Key_O),
-           [this] { nicht_verfuegbar(QStringLiteral("Abrechnung öffnen")); });
+    global(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { abrechnung_waehlen(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { importieren({}); });
     global(QKeySequence(Qt::CTRL | Qt::Key_E),
            [this] { nicht_verfuegbar(QStringLiteral("Exportieren")); });

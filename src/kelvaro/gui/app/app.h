@@ -91,6 +91,9 @@ class App : public QWidget, public Sperrbereich {
     void provisionsarten();
     void standard_staffel();
     void info_dialog();
+    void abrechnung_waehlen();
+    void dateien();
+    void eigene_verwalten();
 
     Einstellungen& settings() { return settings_; }
     Datenbank& db() { return *db_; }

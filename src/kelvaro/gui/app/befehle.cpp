@@ -3,6 +3,9 @@
 #include <kelvaro/gui/app/app.h>
 
 #include <kelvaro/gui/app/positionen_modell.h>
+#include <kelvaro/gui/dialogs/abrechnungen.h>
+#include <kelvaro/gui/dialogs/dateien.h>
+#include <kelvaro/gui/dialogs/eigene_kennungen.h>
 #include <kelvaro/gui/dialogs/haendler.h>
 #include <kelvaro/gui/dialogs/info.h>
 #include <kelvaro/gui/dialogs/provisionsarten.h>
@@ -111,6 +114,31 @@ void App::neu_berechnen() {
     _aktualisieren();
     info(this, QStringLiteral("Neu berechnen"),
          QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
+}
+
+void App::abrechnung_waehlen() {
+    if (db_->abrechnungen().empty()) {
+        info(this, QStringLiteral("Abrechnung öffnen"),
+             QStringLiteral("Es gibt noch keine gespeicherten Abrechnungen."));
+        return;
+    }
+    const auto antwort = (new AbrechnungenDialog(this, *db_, aid_))->zeigen();
+    if (antwort && antwort->first == "oeffnen") {
+        ansicht_ = ALLE;
+        oeffnen(antwort->second);
+        return;
+    }
+    // A shown settlement deleted in the dialog leaves the window without one.
+    _aktualisieren();
+}
+
+void App::dateien() {
+    if (!aid_) return;
+    if ((new DateienDialog(this, *db_, *aid_))->zeigen()) _aktualisieren();
+}
+
+void App::eigene_verwalten() {
+    if ((new EigeneKennungenDialog(this, *db_))->zeigen()) _aktualisieren();
 }
 
 bool App::_gesperrt() {

@@ -151,6 +151,16 @@ QWidget* Dialog::knopfleiste(const std::vector<std::pair<QString, std::function<
     return leiste;
 }
 
+void Dialog::return_taste(std::function<void()> befehl) {
+    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* kurz = new QShortcut(QKeySequence(taste), this);
+        kurz->setContext(Qt::WindowShortcut);
+        connect(kurz, &QShortcut::activated, this, [this, befehl] {
+            if (oberstes() == this) befehl();
+        });
+    }
+}
+
 void Dialog::closeEvent(QCloseEvent* ereignis) {
     ereignis->ignore();
     abbrechen();

@@ -67,6 +67,10 @@ class Dialog : public QWidget, public NachVorn, public Abbrechbar {
     // The layout below the title bar that subclasses fill.
     QVBoxLayout* hauptlayout() const { return layout_; }
 
+    // Return and Enter anywhere in the dialog run `befehl`, but only while no box opened from it
+    // is open: a shortcut fires before the modal lock sees the key.
+    void return_taste(std::function<void()> befehl);
+
   protected:
     // Shows the dialog placed over its caller, locks the caller's content and waits until the
     // dialog is gone; `fokus` gets the keyboard focus (else the dialog). Does not show it at all

@@ -6,21 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelvaro::gui {
 
 namespace {
-
-// Return anywhere in the box does what `aktion` does.
-void return_binden(QWidget* box, std::function<void()> aktion) {
-    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* kurz = new QShortcut(QKeySequence(taste), box);
-        kurz->setContext(Qt::WindowShortcut);
-        QObject::connect(kurz, &QShortcut::activated, box, aktion);
-    }
-}
 
 // A message box: the icon at scale 2, the text wrapped at 420 pixels beside it, a row of buttons
 // below, each giving its value.
@@ -61,7 +51,7 @@ class Meldungsbox : public ErgebnisDialog<bool> {
         hauptlayout()->addWidget(knopfleiste(befehle, standard), 0, Qt::AlignHCenter);
         hauptlayout()->addSpacing(12);
         const bool standard_wert = knoepfe.at(static_cast<std::size_t>(standard)).second;
-        return_binden(this, [this, standard_wert] { fertig(standard_wert); });
+        return_taste([this, standard_wert] { fertig(standard_wert); });
     }
 };
 
@@ -93,7 +83,7 @@ class Eingabebox : public ErgebnisDialog<QString> {
                         0),
             0, Qt::AlignHCenter);
         hauptlayout()->addSpacing(12);
-        return_binden(this, [this] { fertig(feld_->text()); });
+        return_taste([this] { fertig(feld_->text()); });
     }
 
     QLineEdit* feld() const { return feld_; }

@@ -79,7 +79,7 @@ AbrechnungenDialog::AbrechnungenDialog(QWidget* master, Datenbank& db,
     spalte->addLayout(knoepfe);
     hauptlayout()->addWidget(koerper, 1);
 
-    return_taste(this, [this] { _oeffnen(); });
+    return_taste([this] { _oeffnen(); });
     _laden(aktuelle_id_);
 }
 

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelvaro::gui {
@@ -99,13 +98,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
                              0, Qt::AlignHCenter);
     hauptlayout()->addSpacing(10);
 
-    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* kurz = new QShortcut(QKeySequence(taste), this);
-        kurz->setContext(Qt::WindowShortcut);
-        connect(kurz, &QShortcut::activated, this, [this] {
-            if (oberstes() == this) _ok();
-        });
-    }
+    return_taste([this] { _ok(); });
 }
 
 void EinstellungenDialog::_aendern() {

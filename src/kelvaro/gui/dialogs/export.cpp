@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -330,14 +329,7 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
         0, Qt::AlignHCenter);
     hauptlayout()->addSpacing(10);
 
-    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* kurz = new QShortcut(QKeySequence(taste), this);
-        kurz->setContext(Qt::WindowShortcut);
-        // Behind an open message box Return must not export.
-        connect(kurz, &QShortcut::activated, this, [this] {
-            if (oberstes() == this) _exportieren();
-        });
-    }
+    return_taste([this] { _exportieren(); });
 }
 
 ExportDialog::~ExportDialog() = default;

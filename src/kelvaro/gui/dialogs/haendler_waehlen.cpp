@@ -55,7 +55,7 @@ HaendlerWaehlen::HaendlerWaehlen(QWidget* master, Datenbank& db, std::int64_t an
                                          0),
                              0, Qt::AlignHCenter);
     hauptlayout()->addSpacing(12);
-    return_taste(this, [this] { _ok(); });
+    return_taste([this] { _ok(); });
 }
 
 std::optional<std::int64_t> HaendlerWaehlen::zeigen(QWidget* fokus) {

@@ -102,7 +102,7 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     knoepfe->addWidget(ok);
     hauptlayout()->addLayout(knoepfe);
 
-    return_taste(this, [this] { abbrechen(); });
+    return_taste([this] { abbrechen(); });
 }
 
 std::optional<ImportBerichtErgebnis> ImportBericht::zeigen(QWidget* fokus) {

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelvaro::gui {
@@ -78,11 +77,7 @@ InfoDialog::InfoDialog(QWidget* master)
                              Qt::AlignHCenter);
     hauptlayout()->addSpacing(14);
 
-    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* kurz = new QShortcut(QKeySequence(taste), this);
-        kurz->setContext(Qt::WindowShortcut);
-        connect(kurz, &QShortcut::activated, this, [this] { abbrechen(); });
-    }
+    return_taste([this] { abbrechen(); });
 }
 
 void InfoDialog::zeigen(QWidget* fokus) {

@@ -72,7 +72,7 @@ KennungZuordnen::KennungZuordnen(QWidget* master, Datenbank& db, std::string anb
                                          0),
                              0, Qt::AlignHCenter);
     hauptlayout()->addSpacing(12);
-    return_taste(this, [this] { _ok(); });
+    return_taste([this] { _ok(); });
 }
 
 std::optional<KennungZuordnenErgebnis> KennungZuordnen::zeigen(QWidget* fokus) {

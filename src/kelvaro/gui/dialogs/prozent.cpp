@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -123,15 +122,7 @@ ProzentDialog::ProzentDialog(QWidget* master, const std::string& haendler_name,
                              0, Qt::AlignHCenter);
     hauptlayout()->addSpacing(12);
 
-    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* kurz = new QShortcut(QKeySequence(taste), this);
-        kurz->setContext(Qt::WindowShortcut);
-        // A shortcut fires before the modal lock sees the key: behind an open message box
-        // Return must not confirm this dialog.
-        connect(kurz, &QShortcut::activated, this, [this] {
-            if (oberstes() == this) _ok();
-        });
-    }
+    return_taste([this] { _ok(); });
     connect(feld_, &QLineEdit::textChanged, this, [this] { _vorschau(); });
     _vorschau();
     feld_->selectAll();

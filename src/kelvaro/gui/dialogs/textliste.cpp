@@ -7,7 +7,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -110,16 +109,6 @@ void zeile_waehlen(QTreeView* liste, int zeile) {
     const QModelIndex i = liste->model()->index(zeile, 0);
     auswahl->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     liste->scrollTo(i);
-}
-
-void return_taste(QWidget* dialog, std::function<void()> befehl) {
-    for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* kurz = new QShortcut(QKeySequence(taste), dialog);
-        kurz->setContext(Qt::WindowShortcut);
-        QObject::connect(kurz, &QShortcut::activated, dialog, [dialog, befehl] {
-            if (oberstes() == dialog) befehl();
-        });
-    }
 }
 
 QLabel* textzeile(QWidget* master, const QString& text, const QString& name) {

@@ -59,10 +59,6 @@ std::vector<int> gewaehlte_zeilen(const QTreeView* liste);
 // Selects and shows one row (none for -1).
 void zeile_waehlen(QTreeView* liste, int zeile);
 
-// Return and Enter anywhere in `dialog` run `befehl`, but only while no box opened from it is
-// open (a shortcut fires before the modal lock sees the key).
-void return_taste(QWidget* dialog, std::function<void()> befehl);
-
 // A plain-text label (not yet placed).
 QLabel* textzeile(QWidget* master, const QString& text, const QString& name = {});
 

@@ -5,7 +5,15 @@
 #include <kelvaro/db.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/dialog.h>
+#include <kelvaro/gui/dialogs/abrechnungen.h>
+#include <kelvaro/gui/dialogs/dateien.h>
+#include <kelvaro/gui/dialogs/eigene_kennungen.h>
+#include <kelvaro/gui/dialogs/einstellungen.h>
+#include <kelvaro/gui/dialogs/export.h>
 #include <kelvaro/gui/dialogs/haendler.h>
+#include <kelvaro/gui/dialogs/import_bericht.h>
+#include <kelvaro/gui/dialogs/info.h>
+#include <kelvaro/gui/dialogs/kennung_zuordnen.h>
 #include <kelvaro/gui/dialogs/provisionsarten.h>
 #include <kelvaro/gui/dialogs/prozent.h>
 #include <kelvaro/gui/dialogs/staffel.h>
@@ -131,6 +139,47 @@ void prozent_bilder(QWidget* haupt) {
              [&] { (new ProvisionsartenDialog(haupt, db))->zeigen(); });
 }
 
+// The dialogs of a month's work, over a database with a small month: the settlement list, the
+// imported files, the import report, the identifier assignment, the own identifiers, the export,
+// the settings and the about box.
+void monat_dialoge_bilder(QWidget* haupt) {
+    QTemporaryDir ordner;
+    kelvaro::Datenbank db(
+        std::filesystem::path(ordner.filePath(QStringLiteral("provisionen.db")).toStdString()));
+    db.abrechnung_neu("September 2026");
+    const auto m = kelvaro::test::kleiner_monat(db);
+    kelvaro::Einstellungen einstellungen = kelvaro::config::DEFAULTS();
+    einstellungen["export_ordner"] = "/home/laden/Abrechnungen";
+
+    box_bild(QStringLiteral("abrechnungen"),
+             [&] { (new AbrechnungenDialog(haupt, db, m.aid))->zeigen(); });
+    box_bild(QStringLiteral("dateien"), [&] { (new DateienDialog(haupt, db, m.aid))->zeigen(); });
+    box_bild(QStringLiteral("import_bericht"), [&] {
+        (new ImportBericht(
+             haupt,
+             {{"freenet_KW41.csv", "freenet", 6, 33549, ""},
+              {"Euronics_2610.xlsx", "vodafone", 2, 18000, "Nur die erste Seite „All“ übernommen"}},
+             {{"freenet", "555555", 1, 1999}}))
+            ->zeigen();
+    });
+    box_bild(QStringLiteral("kennung_zuordnen"),
+             [&] { (new KennungZuordnen(haupt, db, "freenet", "555555"))->zeigen(); });
+    box_bild(QStringLiteral("eigene_kennungen"),
+             [&] { (new EigeneKennungenDialog(haupt, db))->zeigen(); });
+    box_bild(QStringLiteral("export"), [&] {
+        (new ExportDialog(
+             haupt, {{m.nord, "Handy Shop Nord", 5, 32118}, {m.sued, "Mobilfunk Süd", 1, 4000}},
+             {m.nord, m.sued}, einstellungen, "Oktober 2026"))
+            ->zeigen();
+    });
+    box_bild(QStringLiteral("einstellungen"), [&] {
+        (new EinstellungenDialog(haupt, einstellungen,
+                                 QStringLiteral("/home/laden/provisionen.db")))
+            ->zeigen();
+    });
+    box_bild(QStringLiteral("info_dialog"), [&] { (new InfoDialog(haupt))->zeigen(); });
+}
+
 // The main window on a small month, in a data folder of its own, with one group selected.
 void hauptfenster_bild() {
     QTemporaryDir ordner;
@@ -243,6 +292,7 @@ int main(int argc, char** argv) {
     haendler_bilder(&haupt);
     prozent_bilder(&haupt);
     haupt.hide();
+    monat_dialoge_bilder(&haupt);
     hauptfenster_bild();
     return 0;
 }

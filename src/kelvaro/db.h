@@ -156,6 +156,8 @@ using FpWert = std::variant<std::monostate, std::string, std::int64_t>;
 // 13 trimmed field texts joined by U+001F, then "#" and the how-many-th occurrence in the file.
 std::vector<std::string> fingerabdruecke(const std::vector<std::array<FpWert, 13>>& zeilen);
 std::vector<std::string> fingerabdruecke(const std::vector<PositionZeile>& zeilen);
+// The fingerprints of a read file's lines, from the values `Datenbank::importieren` stores.
+std::vector<std::string> fingerabdruecke(const std::vector<Position>& positionen);
 
 // The current local time as "YYYY-MM-DD HH:MM:SS".
 std::string _now();
@@ -217,6 +219,11 @@ class Datenbank {
     void abrechnung_loeschen(std::int64_t aid);
     std::vector<DateiZeile> dateien(std::int64_t aid);
     std::vector<std::string> datei_schon_importiert(const std::string& sha256);
+    // Lines of `erg` whose fingerprint an open (not settled) position of another file (another
+    // checksum) of settlement `aid` already carries: per such file its name and the number of
+    // lines of `erg`, in the order the files were imported.
+    std::vector<std::pair<std::string, std::int64_t>> zeilen_schon_in_abrechnung(
+        std::int64_t aid, const ImportErgebnis& erg);
     void datei_entfernen(std::int64_t datei_id);
     std::int64_t importieren(std::int64_t aid, const ImportErgebnis& erg);
     std::vector<PositionZeile> positionen(std::int64_t aid);

@@ -312,9 +312,116 @@ fs::path datei_in(const fs::path& ordner, std::initializer_list<std::string_view
     return ordner / text::utf8_pfad(dateiname(name) + ".xlsx");
 }
 
-std::string_view anzeigename(const std::string& anbieter) {
+std::string_view anzeigename(std::string_view anbieter) {
     auto it = ANBIETER.find(anbieter);
-    return it == ANBIETER.end() ? std::string_view(anbieter) : std::string_view(it->second);
+    return it == ANBIETER.end() ? anbieter : std::string_view(it->second);
+}
+
+using Reihe = std::vector<const PositionZeile*>;
+
+Reihe reihe_von(const std::vector<PositionZeile>& positionen) {
+    Reihe reihe;
+    reihe.reserve(positionen.size());
+    for (const auto& p : positionen) reihe.push_back(&p);
+    return reihe;
+}
+
+ExportZeile summenzeile(const Reihe& airtime) {
+    ExportZeile z;
+    std::set<std::string_view> zeitraeume;
+    for (const auto* p : airtime) {
+        if (!feld(p->zeitraum).empty()) zeitraeume.insert(*p->zeitraum);
+        z.betrag = summe_von(z.betrag, p->betrag);
+    }
+    if (zeitraeume.size() == 1) z.zeitraum = std::string(*zeitraeume.begin());
+    z.provisionsart = std::string(AIRTIME_TEXT);
+    z.tarif = "Summe laut Airtime-Liste";
+    z.typ.clear();
+    z._summe = true;
+    return z;
+}
+
+fs::path schreiben(const fs::path& ziel, Reihe reihe, const XlsxOptionen& optionen) {
+    Mappe mappe(ziel, blattname(optionen.blattname));
+    lxw_row_t erste = optionen.kopfzeile ? 1 : 0;
+    lxw_row_t r = erste;
+    Cent gesamt = 0;
+    auto schreibe = [&](const PositionZeile& p, bool summenzeile) {
+        mappe.zeile(r++, p, summenzeile);
+        gesamt = summe_von(gesamt, p.betrag);
+    };
+
+    if (optionen.kopfzeile) mappe.kopfzeile();
+    std::stable_sort(reihe.begin(), reihe.end(), [](auto* a, auto* b) { return vor(*a, *b); });
+    for (const auto* p : reihe) schreibe(*p, false);
+    for (const auto& z : optionen.schluss) schreibe(z, z._summe);
+    if (optionen.summe && r > erste) mappe.summe(r + 1, erste, r - 1, gesamt);
+    mappe.einrichten();
+
+    ordner_anlegen(ziel);
+    mappe.speichern();
+    return ziel;
+}
+
+// One file of a dealer's export: its path, the positions it lists (pointing into the dealer's
+// positions) and the lines after them.
+struct Datei {
+    fs::path pfad = {};
+    Reihe positionen = {};
+    XlsxOptionen xlsx = {};
+};
+
+// Every file of one dealer's export, in the order they are written. All names are decided here
+// and nowhere else, so that the paths can be known (and checked for clashes between dealers)
+// before anything is written.
+std::vector<Datei> planen(const fs::path& ordner, std::string_view haendler_name,
+                          const std::vector<PositionZeile>& positionen, std::string_view titel,
+                          const ExportOptionen& optionen) {
+    std::map<std::string_view, Reihe> gruppen;
+    Reihe alle_airtime;
+    for (const auto& p : positionen) {
+        if (optionen.null_weglassen && p.betrag == 0) continue;
+        if (p.typ == AIRTIME) alle_airtime.push_back(&p);
+        gruppen[optionen.pro_anbieter ? std::string_view(p.anbieter) : std::string_view()]
+            .push_back(&p);
+    }
+
+    std::vector<Datei> plan;
+    XlsxOptionen xlsx{.kopfzeile = optionen.kopfzeile, .summe = optionen.summe};
+    for (const auto& [anbieter, gruppe] : gruppen) {
+        Datei datei{.xlsx = xlsx};
+        Reihe airtime;
+        for (const auto* p : gruppe) (p->typ == AIRTIME ? airtime : datei.positionen).push_back(p);
+        if (!airtime.empty()) {
+            ExportZeile summe = summenzeile(airtime);
+            if (!(optionen.null_weglassen && summe.betrag == 0))
+                datei.xlsx.schluss.push_back(std::move(summe));
+        }
+        if (datei.positionen.empty() && datei.xlsx.schluss.empty()) continue;
+        std::string_view mitte = optionen.pro_anbieter ? anzeigename(anbieter) : "";
+        datei.pfad = datei_in(ordner, {haendler_name, mitte, titel});
+        plan.push_back(std::move(datei));
+    }
+
+    if (!alle_airtime.empty()) {
+        xlsx.blattname = std::string(AIRTIME_TEXT);
+        plan.push_back({datei_in(ordner, {haendler_name, AIRTIME_TEXT, titel}),
+                        std::move(alle_airtime), std::move(xlsx)});
+    }
+    return plan;
+}
+
+// The parts of a path as Windows tells files apart: upper case, without the dots and blanks it
+// drops at the end of a name.
+std::vector<std::string> windows_teile(const fs::path& pfad) {
+    std::vector<std::string> teile;
+    for (const auto& teil : pfad.lexically_normal()) {
+        std::string t = text::pfad_utf8(teil);
+        auto ende = t.find_last_not_of(" .");
+        if (t != "." && t != ".." && ende != std::string::npos) t.erase(ende + 1);
+        teile.push_back(text::gross(t));
+    }
+    return teile;
 }
 
 }  // namespace
@@ -355,83 +462,34 @@ std::string dateiname(std::string_view eingabe) {
 }
 
 ExportZeile airtime_zeile(const std::vector<PositionZeile>& airtime) {
-    ExportZeile z;
-    std::set<std::string_view> zeitraeume;
-    for (const auto& p : airtime) {
-        if (!feld(p.zeitraum).empty()) zeitraeume.insert(*p.zeitraum);
-        z.betrag = summe_von(z.betrag, p.betrag);
-    }
-    if (zeitraeume.size() == 1) z.zeitraum = std::string(*zeitraeume.begin());
-    z.provisionsart = std::string(AIRTIME_TEXT);
-    z.tarif = "Summe laut Airtime-Liste";
-    z.typ.clear();
-    z._summe = true;
-    return z;
+    return summenzeile(reihe_von(airtime));
 }
 
 fs::path schreibe_xlsx(const fs::path& ziel, const std::vector<PositionZeile>& positionen,
                        const XlsxOptionen& optionen) {
-    Mappe mappe(ziel, blattname(optionen.blattname));
-    lxw_row_t erste = optionen.kopfzeile ? 1 : 0;
-    lxw_row_t r = erste;
-    Cent gesamt = 0;
-    auto schreibe = [&](const PositionZeile& p, bool summenzeile) {
-        mappe.zeile(r++, p, summenzeile);
-        gesamt = summe_von(gesamt, p.betrag);
-    };
+    return schreiben(ziel, reihe_von(positionen), optionen);
+}
 
-    if (optionen.kopfzeile) mappe.kopfzeile();
-    std::vector<const PositionZeile*> reihe;
-    reihe.reserve(positionen.size());
-    for (const auto& p : positionen) reihe.push_back(&p);
-    std::stable_sort(reihe.begin(), reihe.end(), [](auto* a, auto* b) { return vor(*a, *b); });
-    for (const auto* p : reihe) schreibe(*p, false);
-    for (const auto& z : optionen.schluss) schreibe(z, z._summe);
-    if (optionen.summe && r > erste) mappe.summe(r + 1, erste, r - 1, gesamt);
-    mappe.einrichten();
-
-    ordner_anlegen(ziel);
-    mappe.speichern();
-    return ziel;
+std::vector<fs::path> geplante_dateien(const fs::path& ordner, std::string_view haendler_name,
+                                       const std::vector<PositionZeile>& positionen,
+                                       std::string_view titel, const ExportOptionen& optionen) {
+    std::vector<fs::path> pfade;
+    for (auto& datei : planen(ordner, haendler_name, positionen, titel, optionen))
+        pfade.push_back(std::move(datei.pfad));
+    return pfade;
 }
 
 std::vector<fs::path> exportiere_haendler(const fs::path& ordner, std::string_view haendler_name,
-                                          std::vector<PositionZeile> positionen,
+                                          const std::vector<PositionZeile>& positionen,
                                           std::string_view titel, const ExportOptionen& optionen) {
-    if (optionen.null_weglassen)
-        std::erase_if(positionen, [](const PositionZeile& p) { return p.betrag == 0; });
     std::vector<fs::path> pfade;
-    if (positionen.empty()) return pfade;
-
-    std::map<std::string, std::vector<PositionZeile>> gruppen;
-    std::vector<PositionZeile> alle_airtime;
-    for (auto& p : positionen) {
-        if (p.typ == AIRTIME) alle_airtime.push_back(p);
-        gruppen[optionen.pro_anbieter ? p.anbieter : std::string()].push_back(std::move(p));
-    }
-
-    XlsxOptionen xlsx{.kopfzeile = optionen.kopfzeile, .summe = optionen.summe};
-    for (auto& [anbieter, gruppe] : gruppen) {
-        std::vector<PositionZeile> abrechnung, airtime;
-        for (auto& p : gruppe) (p.typ == AIRTIME ? airtime : abrechnung).push_back(std::move(p));
-        xlsx.schluss.clear();
-        if (!airtime.empty()) {
-            ExportZeile summe = airtime_zeile(airtime);
-            if (!(optionen.null_weglassen && summe.betrag == 0)) xlsx.schluss.push_back(summe);
-        }
-        if (abrechnung.empty() && xlsx.schluss.empty()) continue;
-        std::string_view mitte = optionen.pro_anbieter ? anzeigename(anbieter) : "";
-        pfade.push_back(
-            schreibe_xlsx(datei_in(ordner, {haendler_name, mitte, titel}), abrechnung, xlsx));
-    }
-
-    if (!alle_airtime.empty()) {
-        xlsx.schluss.clear();
-        xlsx.blattname = std::string(AIRTIME_TEXT);
-        pfade.push_back(schreibe_xlsx(datei_in(ordner, {haendler_name, AIRTIME_TEXT, titel}),
-                                      alle_airtime, xlsx));
-    }
+    for (auto& datei : planen(ordner, haendler_name, positionen, titel, optionen))
+        pfade.push_back(schreiben(datei.pfad, std::move(datei.positionen), datei.xlsx));
     return pfade;
+}
+
+bool gleiche_datei(const fs::path& a, const fs::path& b) {
+    return windows_teile(a) == windows_teile(b);
 }
 
 }  // namespace kelvaro

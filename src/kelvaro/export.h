@@ -1,7 +1,8 @@
 // The dealer statement: one XLSX workbook per dealer (or per dealer and provider) in a fixed
 // layout of 14 columns, and beside it an airtime list; in the statement the airtime stands as
 // one bold summary line whose amount is the airtime list's total. Amounts are the payouts to
-// the dealer. No state: every file is written from scratch and replaces one of the same name.
+// the dealer. No state: every file is written from scratch and replaces one of the same name;
+// the paths of an export can be planned beforehand and compared as Windows compares them.
 #pragma once
 
 #include <kelvaro/db.h>
@@ -126,8 +127,24 @@ std::filesystem::path schreibe_xlsx(const std::filesystem::path& ziel,
 // empty when no position is left. Throws ExportFehler; the files written before stay.
 std::vector<std::filesystem::path> exportiere_haendler(const std::filesystem::path& ordner,
                                                        std::string_view haendler_name,
-                                                       std::vector<PositionZeile> positionen,
+                                                       const std::vector<PositionZeile>& positionen,
                                                        std::string_view titel,
                                                        const ExportOptionen& optionen = {});
+
+// The paths exportiere_haendler writes for the same arguments, in the same order, without
+// writing anything: the export plans every dealer's files first, so that two dealers whose names
+// give the same file name do not overwrite each other. Throws UngueltigerWert when an airtime sum
+// exceeds 64-bit cents (whether a summary line of 0,00 € stands decides whether a file is there).
+std::vector<std::filesystem::path> geplante_dateien(const std::filesystem::path& ordner,
+                                                    std::string_view haendler_name,
+                                                    const std::vector<PositionZeile>& positionen,
+                                                    std::string_view titel,
+                                                    const ExportOptionen& optionen = {});
+
+// True when the two paths name the same file on Windows: names compared without case (in every
+// script, umlauts included; "ß" and "SS" stay different, as there), dots and blanks at the end of
+// a name ignored. Compares the texts only, so planned files can be compared before they exist;
+// links and relative paths are not resolved.
+bool gleiche_datei(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace kelvaro

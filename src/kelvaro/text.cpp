@@ -116,6 +116,18 @@ std::string klein(std::string_view s) {
     return out;
 }
 
+std::string gross(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    je_zeichen(s, [&](std::int32_t cp, std::string_view bytes) {
+        if (cp < 0 || cp == 0xDF)
+            out += bytes;  // utf8proc gives ß the capital ẞ, which Windows keeps apart from it
+        else
+            anhaengen(out, utf8proc_toupper(cp));
+    });
+    return out;
+}
+
 std::string gross_ascii(std::string_view s) {
     std::string out(s);
     for (char& c : out)

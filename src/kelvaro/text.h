@@ -1,4 +1,4 @@
-// Small Unicode-aware text helpers shared by the core modules: trimming, lower-casing,
+// Small Unicode-aware text helpers shared by the core modules: trimming, lower- and upper-casing,
 // letter/digit tests, the quoted form of a text in messages, and the text form of reals.
 #pragma once
 
@@ -17,6 +17,10 @@ std::string_view strip_view(std::string_view s);
 
 // Lower case of every character (umlauts included); bytes that are no valid UTF-8 stay as they are.
 std::string klein(std::string_view s);
+
+// Upper case of every character by its one-to-one mapping (umlauts included, "ß" stays): how
+// Windows compares file names without case. Bytes that are no valid UTF-8 stay as they are.
+std::string gross(std::string_view s);
 
 // Upper case of ASCII letters only (run names such as "vf2609").
 std::string gross_ascii(std::string_view s);

@@ -337,3 +337,65 @@ TEST_F(AbrechnungTest, abrechnenUndErledigen) {
     EXPECT_THROW_MSG(db.betrag_setzen(999, 1), AbrechnungErledigt,
                      "Die Position ist bereits abgerechnet.");
 }
+
+TEST_F(AbrechnungTest, zeilenSchonInAbrechnungAusAnderenDateien) {
+    haendler("A", {{"freenet", "1"}});
+    std::vector<Position> l;
+    for (int i = 0; i < 5; ++i)
+        l.push_back(pos("freenet", "1", 100, "Aktivierung", "Kunde " + std::to_string(i)));
+    l[1].datum = std::chrono::year{2026} / 10 / 2;
+    auto aid = db.abrechnung_neu("Oktober");
+    auto woche = erg({l[0], l[1], l[2]}, "woche.csv", "s-woche");
+    // The month brings l[1] twice: its second copy is another line, which no week carries.
+    auto monat = erg({l[1], l[2], l[3], l[4], l[1]}, "monat.csv", "s-monat");
+    db.importieren(aid, woche);
+    using Treffer = std::vector<std::pair<std::string, std::int64_t>>;
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat), (Treffer{{"woche.csv", 2}}));
+    // The same file again is the question of a file imported before, not this one.
+    EXPECT_TRUE(db.zeilen_schon_in_abrechnung(aid, woche).empty());
+    EXPECT_TRUE(
+        db.zeilen_schon_in_abrechnung(aid, erg({pos("freenet", "1", 999)}, "neu.csv", "s-neu"))
+            .empty());
+
+    // Another settlement's files do not count, nor does the other settlement see this one's.
+    auto nov = db.abrechnung_neu("November");
+    db.importieren(nov, erg({l[2], l[3]}, "andere.csv", "s-andere"));
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat), (Treffer{{"woche.csv", 2}}));
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(nov, monat), (Treffer{{"andere.csv", 2}}));
+    EXPECT_TRUE(db.zeilen_schon_in_abrechnung(db.abrechnung_neu("Dezember"), monat).empty());
+
+    // Two earlier files, named in the order they were imported (not by name).
+    db.importieren(aid, erg({l[4], l[0]}, "april.csv", "s-april"));
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat),
+              (Treffer{{"woche.csv", 2}, {"april.csv", 1}}));
+
+    // Settled lines are paid already; they are not open lines of the settlement any more.
+    auto w = ids(aid);
+    EXPECT_EQ(db.abrechnen({w[1]}), 1);
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat),
+              (Treffer{{"woche.csv", 1}, {"april.csv", 1}}));
+    EXPECT_EQ(db.abrechnen({w[2], w[3]}), 2);
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat), (Treffer{}));
+
+    // The month itself, once imported, carries exactly the fingerprints the lines were checked by.
+    db.importieren(aid, monat);
+    auto monat_id = db.dateien(aid).back().id;
+    std::vector<std::string> gespeichert;
+    for (const auto& p : db.positionen(aid))
+        if (p.datei_id == monat_id) gespeichert.push_back(p.fp.value_or(""));
+    EXPECT_EQ(gespeichert, fingerabdruecke(monat.positionen));
+}
+
+TEST_F(AbrechnungTest, zeilenSchonInAbrechnungZaehltJedeZeileEinmalProDatei) {
+    auto aid = db.abrechnung_neu("Oktober");
+    db.importieren(aid,
+                   erg({pos("freenet", "1", 100), pos("freenet", "1", 200)}, "woche.csv", "s1"));
+    // Should two positions of one file carry the same fingerprint, the line counts once for it.
+    {
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
+        d.exec("UPDATE position SET fp = (SELECT MIN(fp) FROM position)");
+    }
+    auto monat = erg({pos("freenet", "1", 100), pos("freenet", "1", 200)}, "monat.csv", "s2");
+    EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"woche.csv", 1}}));
+}

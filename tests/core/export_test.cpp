@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -774,6 +777,121 @@ TEST_F(ExportHaendler, DateinamenUndFehler) {
     auto fehler = export_fehler([&] { exportiere_haendler(ziel, "A/B: C?", p, "10/2026"); });
     ASSERT_TRUE(fehler);
     EXPECT_EQ(fehler->pfad(), pfade[1]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Planning the files before writing them, and comparing paths as Windows does.
+
+TEST_F(ExportHaendler, GeplanteDateienSindDieGeschriebenen) {
+    struct Fall {
+        const char* name;
+        std::vector<PositionZeile> positionen;
+        // Files for (pro_anbieter, null_weglassen) = (no, no), (no, yes), (yes, no), (yes, yes).
+        std::array<std::size_t, 4> anzahl;
+    };
+    const Fall faelle[] = {
+        {"mit Airtime",
+         {freenet(1, "W", "Aktivierung", 1500), freenet(2, "W", "Storno", 0),
+          vodafone(3, "2026-09-14", 2000), airtime(4, "vodafone", "VF2609", 300),
+          airtime(5, "freenet", "W", 0)},
+         {2, 2, 3, 3}},
+        {"ohne Airtime",
+         {freenet(1, "W", "Aktivierung", 1500), vodafone(2, "2026-09-14", 0)},
+         {1, 1, 2, 1}},
+        // Left out at 0,00 €: no position and no summary line remain, only the airtime list.
+        {"Airtime mit Summe null",
+         {freenet(1, "W", "Aktivierung", 0), airtime(2, "freenet", "W", 700),
+          airtime(3, "freenet", "W", -700), airtime(4, "vodafone", "VF2609", 0)},
+         {2, 1, 3, 1}},
+        {"alles null",
+         {freenet(1, "W", "Aktivierung", 0), airtime(2, "freenet", "W", 0)},
+         {2, 0, 2, 0}},
+    };
+    int n = 0;
+    for (const auto& f : faelle) {
+        for (int k = 0; k < 4; ++k) {
+            ExportOptionen optionen{.pro_anbieter = k >= 2, .null_weglassen = k % 2 == 1};
+            SCOPED_TRACE(std::string(f.name) + ", pro_anbieter " +
+                         std::to_string(optionen.pro_anbieter) + ", null_weglassen " +
+                         std::to_string(optionen.null_weglassen));
+            fs::path ordner = ziel / std::to_string(++n);
+            auto plan =
+                geplante_dateien(ordner, "Händler A", f.positionen, "Oktober 2026", optionen);
+            EXPECT_FALSE(fs::exists(ordner));
+            EXPECT_EQ(plan.size(), f.anzahl[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(
+                exportiere_haendler(ordner, "Händler A", f.positionen, "Oktober 2026", optionen),
+                plan);
+            std::vector<std::string> namen;
+            for (const auto& pfad : plan) namen.push_back(pfad.filename());
+            std::sort(namen.begin(), namen.end());
+            EXPECT_EQ(dateien_in(ordner), namen);
+        }
+    }
+}
+
+TEST(ExportPlan, HaendlerMitGleichenDateinamen) {
+    struct Fall {
+        const char* a;
+        const char* b;
+        const char* titel;
+        bool pro_anbieter;
+        bool gleich;
+    };
+    const Fall faelle[] = {
+        {"A/B", "A_B", "Oktober 2026", false, true},
+        {"A/B", "A_B", "Oktober 2026", true, true},
+        {"Müller", "MÜLLER", "Oktober 2026", false, true},
+        {"Müller", "Muller", "Oktober 2026", false, false},
+        {"Straße", "STRASSE", "Oktober 2026", false, false},
+        // The dot at the end is cut only at the end of the whole name.
+        {"Meier.", "Meier", "", false, true},
+        {"Meier.", "Meier", "Oktober 2026", false, false},
+        {"CON", "CON_", "", false, true},
+        // A dealer's statement against another dealer's airtime list; per provider the
+        // statement's name has the provider in it and no longer meets the list.
+        {"X - Airtime", "X", "Oktober 2026", false, true},
+        {"x - AIRTIME", "X", "", false, true},
+        {"X - Airtime", "X", "Oktober 2026", true, false},
+        {"Meier", "Meier GmbH", "Oktober 2026", false, false},
+    };
+    const std::vector<PositionZeile> p{freenet(1, "W", "Aktivierung", 100),
+                                       freenet(2, "W", "Airtime", 50, std::string(AIRTIME))};
+    const fs::path ordner = "Export";
+    for (const auto& f : faelle) {
+        ExportOptionen optionen{.pro_anbieter = f.pro_anbieter};
+        auto a = geplante_dateien(ordner, f.a, p, f.titel, optionen);
+        auto b = geplante_dateien(ordner, f.b, p, f.titel, optionen);
+        ASSERT_EQ(a.size(), 2u);
+        bool gleich = false;
+        for (const auto& x : a)
+            for (const auto& y : b) gleich = gleich || gleiche_datei(x, y);
+        EXPECT_EQ(gleich, f.gleich) << f.a << " / " << f.b << " / " << f.titel;
+    }
+}
+
+TEST(ExportPlan, GleicheDateiWieUnterWindows) {
+    const std::tuple<const char*, const char*, bool> faelle[] = {
+        {"E/Müller.xlsx", "E/MÜLLER.XLSX", true},
+        {"Ärger/Öl.xlsx", "ärger/öL.xlsx", true},
+        {"E/Σίσυφος.xlsx", "E/ΣΊΣΥΦΟΣ.xlsx", true},
+        {"E/Straße.xlsx", "E/STRAßE.xlsx", true},
+        {"E/Straße.xlsx", "E/STRASSE.xlsx", false},
+        {"E/Straße.xlsx", "E/STRAẞE.xlsx", false},
+        // Composed and decomposed umlauts are different names to Windows.
+        {"E/Müller.xlsx", "E/Mu\u0308ller.xlsx", false},
+        {"E/a.xlsx", "E/./a.xlsx", true},
+        {"E/x/../a.xlsx", "E/a.xlsx", true},
+        {"E/a.xlsx", "F/a.xlsx", false},
+        {"E/a.xlsx", "E/a.xls", false},
+        {"E/a.xlsx", "E/a.xlsx. .", true},
+        {"E. /a.xlsx", "E/a.xlsx", true},
+        {"E/.xlsx", "E/xlsx", false},
+    };
+    for (auto [a, b, gleich] : faelle) {
+        EXPECT_EQ(gleiche_datei(a, b), gleich) << a << " / " << b;
+        EXPECT_EQ(gleiche_datei(b, a), gleich) << b << " / " << a;
+    }
 }
 
 }  // namespace

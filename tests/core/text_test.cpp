@@ -23,6 +23,16 @@ TEST(Text, kleinFaltetUmlaute) {
               "b");
 }
 
+TEST(Text, grossWieWindowsDateinamen) {
+    const std::pair<const char*, const char*> faelle[] = {
+        {"äöü Straße vf", "ÄÖÜ STRAßE VF"},  // Windows gives ß no capital
+        {"ẞ", "ẞ"},
+        {"σς", "ΣΣ"},
+        {"a\xff", "A\xff"},  // a stray byte stays
+    };
+    for (auto [eingabe, erwartet] : faelle) EXPECT_EQ(text::gross(eingabe), erwartet) << eingabe;
+}
+
 TEST(Text, buchstabenUndZiffernJederSchrift) {
     for (std::int32_t cp :
          {0x61, 0x5A, 0x37, 0xE4, 0x3B1, 0x4E2D, 0x661 /* arabic-indic 1 */, 0xB2})

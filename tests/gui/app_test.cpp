@@ -12,6 +12,7 @@
 #include <kelvaro/gui/systemdialoge.h>
 #include <kelvaro/gui/win95.h>
 
+#include <daten_ordner.h>
 #include <fake_systemdialoge.h>
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
@@ -32,6 +33,7 @@
 using namespace kelvaro;
 using namespace kelvaro::gui;
 using kelvaro::test::aktiver_dialog;
+using kelvaro::test::Daten;
 using kelvaro::test::spaeter;
 namespace fs = std::filesystem;
 
@@ -47,13 +49,6 @@ std::string lesen(const fs::path& p) {
 void schreiben(const fs::path& p, const std::string& inhalt) {
     std::ofstream(p, std::ios::binary) << inhalt;
 }
-
-// A fresh data folder for one test.
-struct Daten {
-    test::TempOrdner ordner;
-    test::Umgebung home{"KELVARO_HOME", ordner.pfad().string().c_str()};
-    fs::path einstellungen() const { return ordner.pfad() / "einstellungen.json"; }
-};
 
 }  // namespace
 

@@ -4,10 +4,14 @@
 
 #include <kelvaro/gui/modal.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 
 namespace kelvaro::test {
@@ -39,6 +43,75 @@ inline void beim_dialog(const QString& titel, std::function<void(QWidget*)> schr
         schritt(b);
     });
     uhr->start();
+}
+
+// The texts of all labels in a dialog, joined by line breaks (a message box: its text).
+inline QString texte(QWidget* dialog) {
+    QStringList alle;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) alle << l->text();
+    return alle.join(QLatin1Char('\n'));
+}
+
+// Clicks the button labelled `text` in a dialog; false when there is none.
+inline bool klicken(QWidget* dialog, const QString& text) {
+    for (QAbstractButton* k : dialog->findChildren<QAbstractButton*>())
+        if (k->text().remove(QLatin1Char('&')) == text && k->isVisible()) {
+            k->click();
+            return true;
+        }
+    return false;
+}
+
+// Answers the dialogs a command opens, in order: each expected dialog (by title) gets its step;
+// every dialog is recorded as "title: texts". A dialog that is not expected next is recorded and
+// cancelled with Escape, so that a wrong path fails the test instead of hanging it.
+class Boxen {
+  public:
+    Boxen() {
+        uhr_.setInterval(5);
+        QObject::connect(&uhr_, &QTimer::timeout, &uhr_, [this] { pruefen(); });
+        uhr_.start();
+    }
+    Boxen& dann(const QString& titel, std::function<void(QWidget*)> schritt) {
+        erwartet_.emplace_back(titel, std::move(schritt));
+        return *this;
+    }
+    // A message box answered with the button labelled `knopf`.
+    Boxen& antwort(const QString& titel, const QString& knopf) {
+        return dann(titel, [knopf](QWidget* b) { klicken(b, knopf); });
+    }
+    bool fertig() const { return erwartet_.empty(); }
+    // Stops answering (a later command gets its own answers).
+    void stoppen() { uhr_.stop(); }
+    QStringList gesehen;
+
+  private:
+    void pruefen() {
+        QWidget* b = gui::oberstes();
+        if (!b || b == letzter_ || QApplication::activeWindow() != b) return;
+        letzter_ = b;
+        gesehen << b->windowTitle() + QStringLiteral(": ") + texte(b);
+        if (!erwartet_.empty() && erwartet_.front().first == b->windowTitle()) {
+            auto schritt = std::move(erwartet_.front().second);
+            erwartet_.pop_front();
+            schritt(b);
+        } else {
+            QTest::keyClick(b, Qt::Key_Escape);
+        }
+    }
+    QTimer uhr_;
+    QPointer<QWidget> letzter_;
+    std::deque<std::pair<QString, std::function<void(QWidget*)>>> erwartet_;
+};
+
+// Runs `befehl` (which opens dialogs), waits until every expected dialog was answered and none
+// is open any more, then stops answering.
+inline void bis_fertig(Boxen& boxen, const std::function<void()>& befehl) {
+    befehl();
+    QTRY_VERIFY2(boxen.fertig(), qPrintable(boxen.gesehen.join(QLatin1Char('|'))));
+    QTRY_VERIFY(!gui::offen());
+    boxen.stoppen();
 }
 
 }  // namespace kelvaro::test

@@ -2,6 +2,7 @@
 #include <kelvaro/db/intern.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kelvaro {
 
@@ -51,6 +52,12 @@ AbrechnungZeile abrechnung_lesen(SQLite::Statement& q) {
     a.notiz = opt_text(q.getColumn(4));
     a.erledigt = opt_text(q.getColumn(5));
     return a;
+}
+
+// The activation date as it is stored: ISO text.
+std::optional<std::string> datum_text(const Position& p) {
+    if (!p.datum) return std::nullopt;
+    return iso_datum(*p.datum);
 }
 
 void geaendert_setzen(SQLite::Database& d, std::int64_t aid, const std::string& wann) {
@@ -193,6 +200,42 @@ std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sh
     });
 }
 
+std::vector<std::pair<std::string, std::int64_t>> Datenbank::zeilen_schon_in_abrechnung(
+    std::int64_t aid, const ImportErgebnis& erg) {
+    return sicher([&] {
+        // Within one file every fingerprint is unique (it ends in the occurrence count), so a
+        // line is found by its fingerprint alone.
+        auto fps = fingerabdruecke(erg.positionen);
+        std::unordered_map<std::string_view, std::size_t> zeile_von;
+        zeile_von.reserve(fps.size());
+        for (std::size_t i = 0; i < fps.size(); ++i) zeile_von.emplace(fps[i], i);
+
+        // position.fp has no index: one pass over the settlement's open positions instead of a
+        // lookup per line.
+        SQLite::Statement q(impl_->verbindung(),
+                            "SELECT d.id, d.dateiname, p.fp FROM position p JOIN abrechnung_datei "
+                            "d ON d.id = p.datei_id WHERE p.abrechnung_id = ? AND p.abgerechnet "
+                            "IS NULL AND d.sha256 <> ? ORDER BY d.id");
+        q.bind(1, aid);
+        q.bind(2, erg.sha256);
+        std::vector<std::pair<std::string, std::int64_t>> out;
+        // The file for which each line was last counted: a line counts once per file.
+        std::vector<std::int64_t> gezaehlt_fuer(fps.size(), 0);
+        std::int64_t datei = 0;
+        while (q.executeStep()) {
+            auto it = zeile_von.find(q.getColumn(2).getText());
+            if (it == zeile_von.end()) continue;
+            std::int64_t id = q.getColumn(0).getInt64();
+            if (gezaehlt_fuer[it->second] == id) continue;
+            gezaehlt_fuer[it->second] = id;
+            if (id != datei) out.emplace_back(q.getColumn(1).getString(), 0);
+            datei = id;
+            ++out.back().second;
+        }
+        return out;
+    });
+}
+
 void Datenbank::datei_entfernen(std::int64_t datei_id) {
     sicher([&] {
         auto& d = impl_->verbindung();
@@ -208,6 +251,19 @@ void Datenbank::datei_entfernen(std::int64_t datei_id) {
         }
         t.commit();
     });
+}
+
+std::vector<std::string> fingerabdruecke(const std::vector<Position>& positionen) {
+    // The fingerprints come from exactly the values that are stored.
+    std::vector<std::array<FpWert, 13>> werte;
+    werte.reserve(positionen.size());
+    for (const auto& p : positionen) {
+        auto datum = datum_text(p);
+        werte.push_back({p.anbieter, p.zeitraum, p.provisionsart, p.kennung,
+                         datum ? FpWert{*datum} : FpWert{std::monostate{}}, p.rufnummer, p.imei,
+                         p.vorname, p.name, p.tarif, p.dienst, p.aktionscode, p.betrag_cent});
+    }
+    return fingerabdruecke(werte);
 }
 
 Ableitung::Ableitung(Datenbank& db) : finde_(db.zuordner()), fest_(db.art_typen()) {}
@@ -256,8 +312,6 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         // they are stored with the amounts the rules give them.
         Ableitung ableitung(*this);
         std::vector<PositionZeile> neue(erg.positionen.size());
-        std::vector<std::array<FpWert, 13>> werte;
-        werte.reserve(erg.positionen.size());
         for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
             const auto& p = erg.positionen[i];
             auto& z = neue[i];
@@ -268,15 +322,10 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
             z.dienst = p.dienst;
             z.tarif = p.tarif;
             z.betrag_orig = p.betrag_cent;
-            if (p.datum) z.datum = iso_datum(*p.datum);
+            z.datum = datum_text(p);
             ableitung.anwenden(z);
-            FpWert datum = z.datum ? FpWert{*z.datum} : FpWert{std::monostate{}};
-            werte.push_back({p.anbieter, p.zeitraum, p.provisionsart, p.kennung, datum, p.rufnummer,
-                             p.imei, p.vorname, p.name, p.tarif, p.dienst, p.aktionscode,
-                             p.betrag_cent});
         }
-        // The fingerprints come from exactly the values that are stored.
-        auto fps = fingerabdruecke(werte);
+        auto fps = fingerabdruecke(erg.positionen);
         KartenZahl karten;
         karten_addieren(karten, bisher);
         karten_addieren(karten, neue);

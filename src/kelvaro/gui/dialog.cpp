@@ -69,10 +69,19 @@ Dialog::Dialog(QWidget* master, const QString& titel, bool resizable)
 Dialog::~Dialog() = default;
 
 void Dialog::zeigen_und_warten(QWidget* fokus) {
+    if (!anzeigen(fokus)) return;
+    QPointer<Dialog> selbst(this);
+    QEventLoop schleife;
+    connect(this, &QObject::destroyed, &schleife, &QEventLoop::quit);
+    if (selbst && !zerstoert_) schleife.exec();
+    // The dialog is gone (or going): nothing of it may be touched from here on.
+}
+
+bool Dialog::anzeigen(QWidget* fokus) {
     if (schliesst()) {
         zerstoert_ = true;
         deleteLater();
-        return;
+        return false;
     }
     adjustSize();
     if (resizable_) setMinimumSize(sizeHint());
@@ -92,12 +101,7 @@ void Dialog::zeigen_und_warten(QWidget* fokus) {
         fokus->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
-
-    QPointer<Dialog> selbst(this);
-    QEventLoop schleife;
-    connect(this, &QObject::destroyed, &schleife, &QEventLoop::quit);
-    if (selbst && !zerstoert_) schleife.exec();
-    // The dialog is gone (or going): nothing of it may be touched from here on.
+    return true;
 }
 
 void Dialog::nach_vorn(bool blinken) {

@@ -76,6 +76,10 @@ class Dialog : public QWidget, public NachVorn, public Abbrechbar {
     // dialog is gone; `fokus` gets the keyboard focus (else the dialog). Does not show it at all
     // while the program shuts down. `this` must not be touched after it returns.
     void zeigen_und_warten(QWidget* fokus);
+    // The first half of zeigen_und_warten without the wait, for a dialog that stays open beside
+    // running work (a progress window). False (and the dialog deleted) while the program shuts
+    // down.
+    bool anzeigen(QWidget* fokus = nullptr);
 
     // Forgets the result (called by abbrechen before the dialog closes).
     virtual void ergebnis_verwerfen() {}

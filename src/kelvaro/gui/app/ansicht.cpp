@@ -45,19 +45,11 @@ void App::listen_einrichten() {
     auto_breite(ptree_, {{PositionenModell::baum, 0.6}, {PositionenModell::tarif, 0.4}});
     connect(ptree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ausfuehren([this] { _status_auswahl(); }); });
-    connect(ptree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        befehl([this, index] {
-            if (!pmodell_->ist_gruppe(index)) {
-                nicht_verfuegbar(QStringLiteral("Betrag ändern"));
-                return;
-            }
-            if (index.column() == PositionenModell::proz ||
-                index.column() == PositionenModell::ausz)
-                prozent();
-            else
-                ptree_->setExpanded(index.siblingAtColumn(0), !ptree_->isExpanded(index));
-        })();
-    });
+    connect(ptree_, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { befehl([this, index] { _doppelklick(index); })(); });
+    ptree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ptree_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& punkt) { befehl([this, punkt] { _kontextmenue(punkt); })(); });
 }
 
 const std::vector<PositionZeile>& App::positionen() const {
@@ -104,6 +96,8 @@ void App::_haendlerliste() {
 }
 
 void App::tabelle_aufbauen(std::vector<PositionZeile> neu) {
+    // A rebuild ends an open amount editor without saving.
+    _edit_schliessen();
     const Klappstand stand = klappstand(*ptree_);
     const auto auswahl = auswahl_merken(*ptree_);
     pmodell_->setzen(std::move(neu), haendler_namen_, ansicht_, suchfeld_->text());
@@ -114,6 +108,7 @@ void App::tabelle_aufbauen(std::vector<PositionZeile> neu) {
 
 void App::_tabelle() {
     // A change of view or search: the rows stay, only the table is rebuilt.
+    _edit_schliessen();
     const Klappstand stand = klappstand(*ptree_);
     const auto auswahl = auswahl_merken(*ptree_);
     if (pmodell_->ansicht() != ansicht_) pmodell_->ansicht_setzen(ansicht_);
@@ -148,7 +143,7 @@ void App::_haendler_doppelklick() {
     if (ansicht_ > 0)
         haendler(ansicht_);
     else if (ansicht_ == UNZUGEORDNET)
-        nicht_verfuegbar(QStringLiteral("Kennung zuordnen"));
+        kennung_zuordnen_auswahl();
     else if (ansicht_ == EIGEN)
         eigene_verwalten();
 }

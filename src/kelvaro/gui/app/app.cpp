@@ -43,10 +43,6 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QString pfad_text(const std::filesystem::path& p) {
-    return q(text::pfad_utf8(p));
-}
-
 // The name of an exception's type, readable.
 std::string typname(const std::exception& e) {
     const char* roh = typeid(e).name();
@@ -170,18 +166,20 @@ void App::_menue() {
     eintrag(
         datei, "Dateien importieren...", [this] { importieren({}); }, "Strg+I");
     eintrag(datei, "Importierte Dateien...", [this] { dateien(); });
-    eintrag(datei, "Exportieren...", spaeter("Exportieren"), "Strg+E");
+    eintrag(
+        datei, "Exportieren...", [this] { exportieren(); }, "Strg+E");
     eintrag(datei, "Abrechnung erledigt / wieder öffnen...", [this] { erledigt_umschalten(); });
     datei.add_separator();
-    eintrag(datei, "Datensicherung erstellen...", spaeter("Datensicherung erstellen"));
-    eintrag(datei, "Datensicherung einspielen...", spaeter("Datensicherung einspielen"));
-    eintrag(datei, "Einstellungen...", spaeter("Einstellungen"));
+    eintrag(datei, "Datensicherung erstellen...", [this] { sicherung(); });
+    eintrag(datei, "Datensicherung einspielen...", [this] { wiederherstellen(); });
+    eintrag(datei, "Einstellungen...", [this] { einstellungen(); });
     datei.add_separator();
     eintrag(
         datei, "Beenden", [this] { beenden(); }, "Alt+F4");
 
     Popup& bearbeiten = menueleiste_->menue(QStringLiteral("Bearbeiten"), 0);
-    eintrag(bearbeiten, "Betrag ändern...", spaeter("Betrag ändern"), "F2");
+    eintrag(
+        bearbeiten, "Betrag ändern...", [this] { betrag_bearbeiten(); }, "F2");
     eintrag(
         bearbeiten, "Auszahlung in Prozent...", [this] { prozent(); }, "F4");
     eintrag(bearbeiten, "Auf Regel zurücksetzen", [this] { zuruecksetzen(); });
@@ -191,28 +189,29 @@ void App::_menue() {
     Popup& haendler_menue = menueleiste_->menue(QStringLiteral("Händler"), 0);
     eintrag(
         haendler_menue, "Händler verwalten...", [this] { haendler(); }, "Strg+H");
-    eintrag(haendler_menue, "Kennung des Eintrags zuordnen...", spaeter("Kennung zuordnen"));
+    eintrag(haendler_menue, "Kennung des Eintrags zuordnen...",
+            [this] { kennung_zuordnen_auswahl(); });
     eintrag(haendler_menue, "Auswahl fest einem Händler zuweisen...",
-            spaeter("Auswahl fest zuweisen"));
-    eintrag(haendler_menue, "Auswahl automatisch zuordnen",
-            spaeter("Auswahl automatisch zuordnen"));
+            [this] { haendler_zuweisen(false); });
+    eintrag(haendler_menue, "Auswahl automatisch zuordnen", [this] { haendler_zuweisen(true); });
     haendler_menue.add_separator();
     eintrag(haendler_menue, "Eigene Kennungen (ausblenden)...", [this] { eigene_verwalten(); });
     eintrag(haendler_menue, "Kennung der Auswahl als eigene ausblenden",
-            spaeter("Kennung als eigene ausblenden"));
+            [this] { eigene_ausblenden(); });
     haendler_menue.add_separator();
     eintrag(haendler_menue, "Provisionsarten (Airtime / Jahresbonus)...",
             [this] { provisionsarten(); });
     eintrag(haendler_menue, "Standard-Staffel Jahresbonus...", [this] { standard_staffel(); });
 
-    Popup& hilfe = menueleiste_->menue(QStringLiteral("?"), -1);
-    eintrag(hilfe, "Kurzanleitung", spaeter("Kurzanleitung"), "F1");
-    eintrag(hilfe, "Rundgang durch das Programm", spaeter("Rundgang durch das Programm"));
-    eintrag(hilfe, "Tipp des Tages...", spaeter("Tipp des Tages"));
-    hilfe.add_separator();
-    eintrag(hilfe, "Einrichtungs-Assistent...", spaeter("Einrichtungs-Assistent"));
-    hilfe.add_separator();
-    eintrag(hilfe, "Info über Kelvaro...", [this] { info_dialog(); });
+    Popup& hilfe_menue = menueleiste_->menue(QStringLiteral("?"), -1);
+    eintrag(
+        hilfe_menue, "Kurzanleitung", [this] { hilfe(); }, "F1");
+    eintrag(hilfe_menue, "Rundgang durch das Programm", spaeter("Rundgang durch das Programm"));
+    eintrag(hilfe_menue, "Tipp des Tages...", spaeter("Tipp des Tages"));
+    hilfe_menue.add_separator();
+    eintrag(hilfe_menue, "Einrichtungs-Assistent...", spaeter("Einrichtungs-Assistent"));
+    hilfe_menue.add_separator();
+    eintrag(hilfe_menue, "Info über Kelvaro...", [this] { info_dialog(); });
 }
 
 void App::_toolbar(QWidget* inhalt) {
@@ -238,9 +237,6 @@ void App::_toolbar(QWidget* inhalt) {
         reihe->addWidget(t);
         reihe->addSpacing(3);
     };
-    auto spaeter = [this](const char* was) {
-        return [this, was] { nicht_verfuegbar(QString::fromUtf8(was)); };
-    };
     knopf_dazu(
         "Neu", "neu", [this] { neu(); }, "Neue Abrechnung anlegen (Strg+N)");
     knopf_dazu(
@@ -249,15 +245,17 @@ void App::_toolbar(QWidget* inhalt) {
     trenner_dazu();
     knopf_dazu(
         "Import", "import", [this] { importieren({}); }, "CSV-/Excel-Dateien einlesen (Strg+I)");
-    knopf_dazu("Export", "export", spaeter("Exportieren"),
-               "Händler-Abrechnungen als Excel speichern (Strg+E)");
+    knopf_dazu(
+        "Export", "export", [this] { exportieren(); },
+        "Händler-Abrechnungen als Excel speichern (Strg+E)");
     trenner_dazu();
     knopf_dazu(
         "Händler", "haendler", [this] { haendler(); }, "Händler und Kennungen verwalten (Strg+H)");
     knopf_dazu(
         "Prozent", "prozent", [this] { prozent(); },
         "Auszahlung für Auswahl in Prozent festlegen (F4)");
-    knopf_dazu("Betrag", "rechner", spaeter("Betrag ändern"), "Betrag der Position ändern (F2)");
+    knopf_dazu(
+        "Betrag", "rechner", [this] { betrag_bearbeiten(); }, "Betrag der Position ändern (F2)");
     reihe->addStretch(1);
 
     suchrahmen_ = new QWidget(leiste);
@@ -326,7 +324,7 @@ void App::_body(QWidget* inhalt) {
     b_prozent_->setObjectName(QStringLiteral("b_prozent"));
     knoepfe->addWidget(b_prozent_);
     knoepfe->addWidget(knopf(f_p_->inhalt, QStringLiteral("Betrag ändern..."),
-                             befehl([this] { nicht_verfuegbar(QStringLiteral("Betrag ändern")); }),
+                             befehl([this] { betrag_bearbeiten(); }),
                              icons_(QStringLiteral("rechner"))));
     knoepfe->addWidget(
         knopf(f_p_->inhalt, QStringLiteral("Zurücksetzen"), befehl([this] { zuruecksetzen(); })));
@@ -361,23 +359,21 @@ void App::_tasten() {
     global(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { neu(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { abrechnung_waehlen(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { importieren({}); });
-    global(QKeySequence(Qt::CTRL | Qt::Key_E),
-           [this] { nicht_verfuegbar(QStringLiteral("Exportieren")); });
+    global(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportieren(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { haendler(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         suchfeld_->setFocus(Qt::ShortcutFocusReason);
         suchfeld_->selectAll();
     });
-    global(QKeySequence(Qt::Key_F1), [this] { nicht_verfuegbar(QStringLiteral("Kurzanleitung")); });
+    global(QKeySequence(Qt::Key_F1), [this] { hilfe(); });
     auto tabelle = [this](QKeySequence taste, std::function<void()> aktion) {
         auto* k = new QShortcut(taste, ptree_);
         k->setContext(Qt::WidgetShortcut);
         connect(k, &QShortcut::activated, this, befehl(std::move(aktion)));
     };
-    tabelle(QKeySequence(Qt::Key_F2),
-            [this] { nicht_verfuegbar(QStringLiteral("Betrag ändern")); });
-    tabelle(QKeySequence(Qt::Key_Return),
-            [this] { nicht_verfuegbar(QStringLiteral("Betrag ändern")); });
+    tabelle(QKeySequence(Qt::Key_F2), [this] { betrag_bearbeiten(); });
+    tabelle(QKeySequence(Qt::Key_Return), [this] { betrag_bearbeiten(); });
+    tabelle(QKeySequence(Qt::Key_Enter), [this] { betrag_bearbeiten(); });
     tabelle(QKeySequence(Qt::Key_F4), [this] { prozent(); });
 }
 
@@ -433,6 +429,8 @@ void App::closeEvent(QCloseEvent* ereignis) {
 
 void App::beenden() {
     if (beendet_) return;
+    // An open amount editor goes without saving: it must not save on the focus loss to come.
+    _edit_schliessen();
     schliesst_ = true;
     schliesst_setzen(true);
     const QList<QWidget*> offen_ = _offene_fenster();

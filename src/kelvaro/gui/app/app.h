@@ -10,6 +10,7 @@
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/win95.h>
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -23,7 +24,6 @@
 #include <optional>
 #include <vector>
 
-class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -32,12 +32,18 @@ class QTreeView;
 namespace kelvaro::gui {
 
 class Hauptrahmen;
+struct BerichtZeile;
 class HaendlerModell;
 class Menueleiste;
+class Popup;
 class PositionenModell;
 
 // German month names, January first.
 extern const QStringList MONATE;
+
+// A path as the user reads it, and a path the user chose as the program uses it.
+QString pfad_text(const std::filesystem::path& p);
+std::filesystem::path qpfad(const QString& p);
 
 // The title proposed for a new settlement: the previous month's German name and its year
 // ("September 2026" in October 2026, "Dezember 2026" in January 2027).
@@ -64,8 +70,9 @@ class App : public QWidget, public Sperrbereich {
     // Orderly shutdown: closes open dialogs innermost first, then saves the settings, closes the
     // database and ends the event loop. The only normal way the program ends.
     void beenden();
-    // Imports statement files (from the command line or dropped); empty asks for files.
-    void importieren(const QStringList& pfade);
+    // Imports statement files (from the command line, dropped, or chosen in the system's dialog
+    // when `pfade` is empty) into the shown settlement, asking for a new one when none is shown.
+    void importieren(const QStringList& pfade = {});
 
     // Handles an error that escaped a command: appends it to fehler.log and shows the error box.
     void _fehler_handler(const std::exception& fehler);
@@ -82,7 +89,8 @@ class App : public QWidget, public Sperrbereich {
     void _aktualisieren();
 
     // Commands of this window (menus, tool bar, keys; the tour and the self-test call them too).
-    void haendler(std::optional<std::int64_t> hid = std::nullopt);
+    void haendler(std::optional<std::int64_t> hid = std::nullopt,
+                  std::optional<Kennung> neue_kennung = std::nullopt);
     bool neu();
     void erledigt_umschalten();
     void zuruecksetzen();
@@ -94,6 +102,31 @@ class App : public QWidget, public Sperrbereich {
     void abrechnung_waehlen();
     void dateien();
     void eigene_verwalten();
+    void exportieren();
+    void sicherung();
+    void wiederherstellen();
+    // Opens (creating it if needed) `pfad`, or the standard file when absent, and only then gives
+    // up the open database; stores the choice. Throws when the file cannot be opened; the open
+    // database stays in use then.
+    void db_wechseln(std::optional<std::filesystem::path> pfad = std::nullopt);
+    void einstellungen();
+    void hilfe();
+
+    // Commands on the selected positions.
+    void betrag_bearbeiten(std::optional<std::int64_t> pid = std::nullopt);
+    void _null();
+    void haendler_zuweisen(bool automatisch = false);
+    void kennung_zuordnen(const std::string& anbieter, const std::string& kennung);
+    void kennung_zuordnen_auswahl();
+    // Marks identifiers as the shop's own; without a list, those of the selected unassigned
+    // positions.
+    void eigene_ausblenden(std::optional<std::vector<Kennung>> paare = std::nullopt);
+    void eigene_einblenden();
+    void abgerechnet_aufheben();
+    // The context menu of the table for the row at `punkt` (viewport coordinates).
+    void _kontextmenue(const QPoint& punkt);
+    // The open inline amount editor, or null.
+    QLineEdit* edit() const { return edit_; }
 
     Einstellungen& settings() { return settings_; }
     Datenbank& db() { return *db_; }
@@ -142,6 +175,24 @@ class App : public QWidget, public Sperrbereich {
     void _nach_haendler_aenderung();
     void nicht_verfuegbar(const QString& was);
 
+    // Import of one file into the shown settlement, with the questions about lines imported
+    // before; questions go to `eltern`.
+    BerichtZeile _datei_importieren(const QString& pfad, QWidget* eltern);
+    // The database at `pfad` after a restore or a switch, the previous one kept when it fails.
+    void _neu_oeffnen();
+
+    // The inline amount editor.
+    void _doppelklick(const QModelIndex& index);
+    void _betrag_dialog(const PositionZeile& p);
+    void _edit_oeffnen(std::int64_t pid);
+    // Saves the editor's amount and moves `richtung` rows within the group (0 stays); false when
+    // the text is no amount (the editor then stays open, red).
+    bool _edit_speichern(QLineEdit* feld, int richtung);
+    void _edit_abbrechen();
+    // Closes the editor without saving (a refresh, the shutdown).
+    void _edit_schliessen();
+    std::vector<Kennung> _kennungen_der_auswahl(std::int64_t hid) const;
+
     Einstellungen settings_;
     std::unique_ptr<Datenbank> db_;
     std::optional<std::int64_t> aid_;
@@ -166,6 +217,9 @@ class App : public QWidget, public Sperrbereich {
     HaendlerModell* hmodell_ = nullptr;
     PositionenModell* pmodell_ = nullptr;
     QPushButton* b_prozent_ = nullptr;
+    QPointer<QLineEdit> edit_;
+    QPointer<Popup> kontext_;
+    std::int64_t edit_pid_ = 0;
     Statusleiste* status_ = nullptr;
 };
 

@@ -28,17 +28,6 @@ void App::nicht_verfuegbar(const QString& was) {
          QStringLiteral("„%1“ ist in dieser Version von Kelvaro noch nicht verfügbar.").arg(was));
 }
 
-void App::importieren(const QStringList& pfade) {
-    if (pfade.isEmpty()) {
-        nicht_verfuegbar(QStringLiteral("Dateien importieren"));
-        return;
-    }
-    info(this, QStringLiteral("Noch nicht verfügbar"),
-         QStringLiteral("Das Importieren ist in dieser Version von Kelvaro noch nicht verfügbar. "
-                        "Diese Dateien wurden nicht eingelesen:\n\n%1")
-             .arg(pfade.join(QLatin1Char('\n'))));
-}
-
 void App::info_dialog() {
     (new InfoDialog(this))->zeigen();
 }
@@ -160,8 +149,9 @@ void App::_nach_haendler_aenderung() {
             QStringLiteral(" %1 Position(en) nach neuen Händler-Regeln berechnet").arg(geaendert));
 }
 
-void App::haendler(std::optional<std::int64_t> hid) {
-    if ((new HaendlerDialog(this, *db_, hid))->zeigen()) _nach_haendler_aenderung();
+void App::haendler(std::optional<std::int64_t> hid, std::optional<Kennung> neue_kennung) {
+    if ((new HaendlerDialog(this, *db_, hid, std::move(neue_kennung)))->zeigen())
+        _nach_haendler_aenderung();
 }
 
 void App::provisionsarten() {

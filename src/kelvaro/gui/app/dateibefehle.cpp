@@ -1,0 +1,492 @@
+// The commands of the main window on statement files, the export, the database file and the
+// settings: import with its questions and report, export with the plan of every file name,
+// backup, restore, switching the database, the settings and the short guide.
+#include <kelvaro/gui/app/app.h>
+
+#include <kelvaro/export.h>
+#include <kelvaro/fehler.h>
+#include <kelvaro/gui/dialogs/einstellungen.h>
+#include <kelvaro/gui/dialogs/export.h>
+#include <kelvaro/gui/dialogs/import_bericht.h>
+#include <kelvaro/gui/fortschritt.h>
+#include <kelvaro/gui/meldungen.h>
+#include <kelvaro/gui/systemdialoge.h>
+#include <kelvaro/importer.h>
+#include <kelvaro/text.h>
+#include <kelvaro/zeitraum.h>
+
+#include <QDate>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace kelvaro::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string verbinden(const std::vector<std::string>& teile, std::string_view trenner) {
+    std::string aus;
+    for (const auto& t : teile) {
+        if (!aus.empty()) aus += trenner;
+        aus += t;
+    }
+    return aus;
+}
+
+const char* const KURZANLEITUNG =
+    R"(1.  Händler anlegen (Strg+H): Name, Standard-Auszahlung in %, Airtime in % (0 % = keine)
+     und die Kennungen – bei freenet die Unterhändlernummer, bei Vodafone die VO-Nr.
+     oder das Häkchen „Nachnamen in GROSSBUCHSTABEN“. Jahresbonus Neuaktivierung:
+     Standard-Staffel oder eigene Staffel je Händler.
+     Einzelne Positionen: Rechtsklick > Händler zuweisen.
+
+2.  Neue Abrechnung (Strg+N), z. B. „Oktober 2026“.
+
+3.  Dateien importieren (Strg+I) – mehrere CSV/Excel auf einmal möglich,
+     auch alle Wochenlisten eines Monats.
+
+4.  Links den Händler wählen. Positionen sind nach Provisionsart gruppiert.
+     - Gruppe wählen + „Prozent...“ (F4): Auszahlung für die ganze Provisionsart,
+       optional als Standard für diesen Händler merken.
+     - Doppelklick / F2 auf eine Position: Betrag frei ändern
+       (Enter = speichern, Pfeil runter/Tab = nächste Zeile, Esc = abbrechen).
+
+5.  Exportieren (Strg+E): je Händler eine Excel-Datei im Abrechnungsformat (freenet
+     und Vodafone zusammen, Airtime als eine Summenzeile) und eine Airtime-Liste.
+     Positionen mit 0,00 € werden weggelassen.
+
+Zeitraum: Im Export-Dialog „Nur von … bis …“ (oder „Vormonat“). Exportierte Positionen
+gelten als abgerechnet (grau) und werden nicht noch einmal abgerechnet – auch nicht, wenn
+sie in einer späteren Datei wieder auftauchen. Datei > Abrechnung erledigt sperrt eine
+fertige Abrechnung.
+
+Welche Provisionsart Airtime bzw. Jahresbonus ist, wird automatisch erkannt –
+umstellbar unter Händler > Provisionsarten.
+
+Alles wird automatisch in der Datenbank gespeichert.)";
+
+std::string erste_zeile(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The most recently changed settlement of the open database, if any.
+std::optional<std::int64_t> zuletzt_geaendert(Datenbank& db) {
+    const auto liste = db.abrechnungen();
+    if (liste.empty()) return std::nullopt;
+    return liste.front().id;
+}
+
+bool gleicher_pfad(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+}  // namespace
+
+QString pfad_text(const fs::path& p) {
+    return q(text::pfad_utf8(p));
+}
+
+fs::path qpfad(const QString& p) {
+    return text::utf8_pfad(p.toStdString());
+}
+
+// ---- import
+
+void App::importieren(const QStringList& gegeben) {
+    QStringList pfade = gegeben;
+    if (pfade.isEmpty())
+        pfade = systemdialoge().dateien_oeffnen(
+            this, QStringLiteral("Provisionsabrechnungen importieren"),
+            q(config::lies_text(settings_, "import_ordner").value_or("")),
+            QStringLiteral("Abrechnungen (CSV, Excel) (*.csv *.xlsx *.xlsm *.xls *.txt);;"
+                           "CSV-Dateien (*.csv);;Excel-Dateien (*.xlsx *.xlsm *.xls);;"
+                           "Alle Dateien (*.*)"));
+    if (pfade.isEmpty()) return;
+    settings_["import_ordner"] = QFileInfo(pfade.first()).absolutePath().toStdString();
+    if (!aid_ && !neu()) return;
+    if (_gesperrt()) return;
+
+    std::vector<BerichtZeile> bericht;
+    {
+        Beschaeftigt uhr;
+        Fortschritt fortschritt(this, QStringLiteral("Dateien importieren"),
+                                static_cast<int>(pfade.size()));
+        for (int i = 0; i < pfade.size(); ++i) {
+            const QString name = QFileInfo(pfade[i]).fileName();
+            if (fortschritt.abgebrochen() || schliesst_) {
+                // What was imported stays; the rest is named in the report.
+                bericht.push_back(
+                    {name.toStdString(), "–", 0, 0, "nicht eingelesen (abgebrochen)"});
+                continue;
+            }
+            fortschritt.schritt(i, name);
+            bericht.push_back(_datei_importieren(pfade[i], fortschritt.eltern()));
+        }
+    }
+    _aktualisieren();
+
+    std::map<std::pair<std::string, std::string>, OffeneKennung> offen;
+    for (const PositionZeile& p : positionen()) {
+        if (p.haendler_id != UNZUGEORDNET) continue;
+        const std::string kennung = p.kennung.value_or("");
+        OffeneKennung& k = offen[{p.anbieter, kennung}];
+        k.anbieter = p.anbieter;
+        k.kennung = kennung;
+        ++k.anzahl;
+        k.summe += p.betrag_orig;
+    }
+    std::vector<OffeneKennung> offene;
+    for (auto& [schluessel, k] : offen) offene.push_back(std::move(k));
+
+    const auto antwort = (new ImportBericht(this, std::move(bericht), std::move(offene)))->zeigen();
+    if (!antwort) return;
+    if (const auto* wahl = std::get_if<KennungZuordnenWahl>(&*antwort))
+        kennung_zuordnen(wahl->anbieter, wahl->kennung);
+    else if (const auto* eigene = std::get_if<EigeneWahl>(&*antwort))
+        eigene_ausblenden(eigene->kennungen);
+}
+
+BerichtZeile App::_datei_importieren(const QString& pfad, QWidget* eltern) {
+    const std::string name = QFileInfo(pfad).fileName().toStdString();
+    ImportErgebnis erg;
+    try {
+        erg = lies_datei(qpfad(pfad));
+    } catch (const ImportFehler& e) {
+        return {name, "–", 0, 0, erste_zeile(e.what())};
+    } catch (const std::exception& e) {
+        return {name, "–", 0, 0, std::string("Fehler: ") + e.what()};
+    }
+
+    const auto titel = db_->datei_schon_importiert(erg.sha256);
+    if (!titel.empty()) {
+        QStringList liste;
+        for (const auto& t : titel) liste << q(t);
+        if (!frage(eltern, QStringLiteral("Bereits importiert"),
+                   QStringLiteral("„%1“ wurde bereits importiert (in: %2).\n\nTrotzdem noch einmal "
+                                  "importieren? Die Positionen wären dann doppelt.")
+                       .arg(q(erg.datei), liste.join(QStringLiteral(", "))),
+                   QStringLiteral("Ja"), QStringLiteral("Nein"), false))
+            return {erg.datei, erg.format, 0, 0, "übersprungen (bereits importiert)"};
+    }
+
+    // Lines that another file of this settlement already brought (a weekly list and the month's
+    // total list): imported again they would be paid twice.
+    const auto schon = db_->zeilen_schon_in_abrechnung(*aid_, erg);
+    std::vector<std::string> doppelte;
+    QStringList saetze;
+    for (const auto& [datei, anzahl] : schon) {
+        doppelte.push_back(std::to_string(anzahl) + " Zeilen schon in „" + datei + "“");
+        saetze << QStringLiteral("%1 Zeilen stehen schon in „%2“ dieser Abrechnung.")
+                      .arg(anzahl)
+                      .arg(q(datei));
+    }
+    if (!schon.empty() &&
+        !frage(eltern, QStringLiteral("Zeilen bereits importiert"),
+               QStringLiteral("„%1“: %2\n\nTrotzdem importieren? Diese Positionen wären dann "
+                              "doppelt.")
+                   .arg(q(erg.datei), saetze.join(QLatin1Char('\n'))),
+               QStringLiteral("Ja"), QStringLiteral("Nein"), false))
+        return {erg.datei, erg.format, 0, 0, "übersprungen (" + verbinden(doppelte, "; ") + ")"};
+
+    const std::int64_t anzahl = db_->importieren(*aid_, erg);
+    const auto dateien = db_->dateien(*aid_);
+    const auto neueste =
+        std::max_element(dateien.begin(), dateien.end(),
+                         [](const DateiZeile& a, const DateiZeile& b) { return a.id < b.id; });
+    std::int64_t bezahlt = 0;
+    if (neueste != dateien.end())
+        for (const PositionZeile& p : db_->positionen(*aid_))
+            if (p.datei_id == neueste->id && p.doppelt) ++bezahlt;
+
+    std::vector<std::string> hinweise = erg.warnungen;
+    hinweise.insert(hinweise.end(), doppelte.begin(), doppelte.end());
+    if (bezahlt != 0)
+        hinweise.push_back(std::to_string(bezahlt) +
+                           " Pos. bereits abgerechnet (werden nicht erneut exportiert)");
+    Cent summe = 0;
+    for (const Position& p : erg.positionen) summe += p.betrag_cent;
+    return {erg.datei, erg.format, anzahl, summe,
+            hinweise.empty() ? std::string("OK") : verbinden(hinweise, "; ")};
+}
+
+// ---- export
+
+void App::exportieren() {
+    if (!aid_ || positionen().empty()) {
+        info(this, QStringLiteral("Export"),
+             QStringLiteral("Diese Abrechnung enthält noch keine Positionen.\nBitte zuerst Dateien "
+                            "importieren."));
+        return;
+    }
+    std::map<std::int64_t, std::vector<PositionZeile>> offen;
+    bool zugeordnet = false;
+    for (const PositionZeile& p : positionen()) {
+        if (p.haendler_id <= 0) continue;
+        zugeordnet = true;
+        if (!p.abgerechnet && !p.doppelt) offen[p.haendler_id].push_back(p);
+    }
+    if (offen.empty()) {
+        if (zugeordnet)
+            info(this, QStringLiteral("Export"),
+                 QStringLiteral("Alle Positionen dieser Abrechnung sind bereits abgerechnet.\n\n"
+                                "Zum erneuten Export: Datei > Abrechnung erledigt / wieder öffnen "
+                                "(Positionen freigeben)."));
+        else
+            warnung(this, QStringLiteral("Export"),
+                    QStringLiteral("Keine Position ist einem Händler zugeordnet.\n\nLege unter "
+                                   "„Händler“ die Unterhändler mit ihren Kennungen an."));
+        return;
+    }
+
+    std::vector<ExportHaendler> liste;
+    for (const auto& [hid, zeilen] : offen) {
+        Cent summe = 0;
+        for (const auto& p : zeilen) summe += p.betrag;
+        const auto name = haendler_namen_.find(hid);
+        liste.push_back({hid, name != haendler_namen_.end() ? name->second : std::to_string(hid),
+                         static_cast<std::int64_t>(zeilen.size()), summe});
+    }
+    std::stable_sort(liste.begin(), liste.end(), [](const auto& a, const auto& b) {
+        return QString::fromStdString(a.name).toLower() < QString::fromStdString(b.name).toLower();
+    });
+    std::set<std::int64_t> angehakt;
+    if (offen.contains(ansicht_))
+        angehakt.insert(ansicht_);
+    else
+        for (const auto& h : liste) angehakt.insert(h.id);
+
+    const std::string titel = db_->abrechnung(*aid_)->titel;
+    const auto wahl = (new ExportDialog(this, liste, angehakt, settings_, titel))->zeigen();
+    if (!wahl) return;
+    config::save(settings_);
+
+    const fs::path ordner = text::utf8_pfad(wahl->ordner);
+    const ExportOptionen optionen{.pro_anbieter = wahl->pro_anbieter,
+                                  .kopfzeile = wahl->kopfzeile,
+                                  .summe = wahl->summe,
+                                  .null_weglassen = wahl->null_weglassen};
+
+    // Every file is planned before the first is written: two dealers whose names give the same
+    // file name would otherwise overwrite each other's statement, and both would be marked.
+    struct Plan {
+        std::string name;
+        std::vector<PositionZeile> positionen;
+    };
+    std::vector<Plan> plaene;
+    std::vector<fs::path> belegt;
+    QStringList umbenannt;
+    for (std::int64_t hid : wahl->ids) {
+        Plan plan{haendler_namen_.count(hid) ? haendler_namen_.at(hid) : std::to_string(hid), {}};
+        for (const PositionZeile& p : offen[hid])
+            if (!wahl->zeitraum || wahl->zeitraum->enthaelt(p)) plan.positionen.push_back(p);
+        const std::string grundname = plan.name;
+        for (int versuch = 1;; ++versuch) {
+            const auto pfade =
+                geplante_dateien(ordner, plan.name, plan.positionen, wahl->titel, optionen);
+            const bool frei = std::none_of(pfade.begin(), pfade.end(), [&](const fs::path& p) {
+                return std::any_of(belegt.begin(), belegt.end(),
+                                   [&](const fs::path& b) { return gleiche_datei(p, b); });
+            });
+            if (frei) {
+                belegt.insert(belegt.end(), pfade.begin(), pfade.end());
+                break;
+            }
+            plan.name = grundname + " (Nr. " + std::to_string(hid) +
+                        (versuch > 1 ? "-" + std::to_string(versuch) : "") + ")";
+        }
+        if (plan.name != grundname) umbenannt << q(plan.name);
+        plaene.push_back(std::move(plan));
+    }
+
+    std::vector<fs::path> geschrieben;
+    std::vector<std::int64_t> uebergeben;
+    {
+        Beschaeftigt uhr;
+        Fortschritt fortschritt(this, QStringLiteral("Exportieren"),
+                                static_cast<int>(plaene.size()));
+        for (int i = 0; i < static_cast<int>(plaene.size()); ++i) {
+            if (fortschritt.abgebrochen() || schliesst_) break;
+            Plan& plan = plaene[i];
+            fortschritt.schritt(i, q(plan.name));
+            std::vector<std::int64_t> pids;
+            for (const auto& p : plan.positionen) pids.push_back(p.id);
+            try {
+                const auto pfade = exportiere_haendler(
+                    ordner, plan.name, std::move(plan.positionen), wahl->titel, optionen);
+                geschrieben.insert(geschrieben.end(), pfade.begin(), pfade.end());
+            } catch (const ExportFehler& e) {
+                if (!e.zugriff_verweigert()) throw;
+                fehler(this, QStringLiteral("Export"),
+                       QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\nIst sie "
+                                      "vielleicht noch in Excel geöffnet?")
+                           .arg(pfad_text(e.pfad())));
+                return;
+            }
+            uebergeben.insert(uebergeben.end(), pids.begin(), pids.end());
+        }
+    }
+
+    QString markiert;
+    if (wahl->kennzeichnen && !uebergeben.empty()) {
+        const std::int64_t n = db_->abrechnen(uebergeben);
+        _aktualisieren();
+        markiert = QStringLiteral("\n\n%1 Position(en) als abgerechnet gekennzeichnet.").arg(n);
+    }
+    QString text = QStringLiteral("%1 Datei(en) gespeichert in:\n%2")
+                       .arg(geschrieben.size())
+                       .arg(q(wahl->ordner));
+    if (wahl->zeitraum) text += QStringLiteral("\nZeitraum: ") + q(wahl->zeitraum->text());
+    text += QStringLiteral("\n\n");
+    QStringList namen;
+    for (std::size_t i = 0; i < geschrieben.size() && i < 15; ++i)
+        namen << pfad_text(geschrieben[i].filename());
+    text += namen.join(QLatin1Char('\n'));
+    if (geschrieben.size() > 15) text += QStringLiteral("\n...");
+    if (!umbenannt.isEmpty())
+        text += QStringLiteral(
+                    "\n\nGleiche Dateinamen vermieden – die Händlernummer steht im "
+                    "Namen von:\n") +
+                umbenannt.join(QLatin1Char('\n'));
+    text += markiert;
+    info(this, QStringLiteral("Export"), text);
+    if (wahl->oeffnen) systemdialoge().ordner_oeffnen(q(wahl->ordner));
+}
+
+// ---- backup, restore, database switch, settings
+
+void App::sicherung() {
+    const QString vorschlag = QStringLiteral("Provisionen-Sicherung-%1.db")
+                                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString ziel =
+        systemdialoge().datei_speichern(this, QStringLiteral("Datensicherung speichern"), vorschlag,
+                                        QStringLiteral("Datenbank (*.db)"), QStringLiteral(".db"));
+    if (ziel.isEmpty()) return;
+    db_->backup(qpfad(ziel));
+    info(this, QStringLiteral("Datensicherung"), QStringLiteral("Sicherung gespeichert:\n") + ziel);
+}
+
+void App::wiederherstellen() {
+    const QString quelle =
+        systemdialoge().datei_oeffnen(this, QStringLiteral("Datensicherung einspielen"), QString(),
+                                      QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
+    if (quelle.isEmpty()) return;
+    const fs::path pfad = db_->path();
+    if (gleicher_pfad(qpfad(quelle), pfad)) {
+        info(this, QStringLiteral("Datensicherung einspielen"),
+             QStringLiteral("Diese Datei ist die geöffnete Datenbank selbst. Bitte eine "
+                            "Sicherung wählen."));
+        return;
+    }
+    if (!frage(
+            this, QStringLiteral("Datensicherung einspielen"),
+            QStringLiteral("Die aktuelle Datenbank wird durch die Sicherung ERSETZT.\nVorher wird "
+                           "automatisch eine Kopie (*.vor-wiederherstellung.db) angelegt.\n\n"
+                           "Fortfahren?"),
+            QStringLiteral("Ja"), QStringLiteral("Nein"), false))
+        return;
+
+    // Each restore leaves its own safety copy; without one nothing is replaced.
+    fs::path kopie;
+    try {
+        kopie = db_->sicherheitskopie();
+    } catch (const std::exception& e) {
+        fehler(this, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Kopie der aktuellen Datenbank konnte nicht angelegt werden:\n%1"
+                              "\n\nDie Sicherung wurde nicht eingespielt.")
+                   .arg(q(e.what())));
+        return;
+    }
+    db_->close();
+    std::optional<std::string> ungueltig;
+    try {
+        Datenbank::restore(qpfad(quelle), pfad);
+    } catch (const std::exception& e) {
+        ungueltig = e.what();
+    }
+
+    // The program always goes on with a usable database: the file at its place, else the safety
+    // copy put back there, else the safety copy itself.
+    QString nachricht;
+    try {
+        db_ = std::make_unique<Datenbank>(pfad);
+    } catch (const std::exception& e) {
+        nachricht = QStringLiteral("Die Datenbank „%1“ ließ sich danach nicht öffnen:\n%2\n\n")
+                        .arg(pfad_text(pfad), q(e.what()));
+        try {
+            Datenbank::restore(kopie, pfad);
+            db_ = std::make_unique<Datenbank>(pfad);
+            nachricht += QStringLiteral(
+                             "Der vorherige Stand wurde aus der Kopie „%1“ "
+                             "zurückgeholt.")
+                             .arg(pfad_text(kopie));
+        } catch (const std::exception&) {
+            db_ = std::make_unique<Datenbank>(kopie);
+            nachricht += QStringLiteral("Kelvaro arbeitet jetzt mit der Kopie „%1“ weiter.")
+                             .arg(pfad_text(kopie));
+        }
+    }
+    ansicht_ = ALLE;
+    oeffnen(zuletzt_geaendert(*db_));
+    if (!nachricht.isEmpty())
+        fehler(this, QStringLiteral("Datensicherung"), nachricht);
+    else if (ungueltig)
+        fehler(this, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Datei ist keine gültige Sicherung:\n") + q(*ungueltig));
+    else
+        info(this, QStringLiteral("Datensicherung"),
+             QStringLiteral("Die Sicherung wurde eingespielt.\n\nDer vorherige Stand liegt in:\n%1")
+                 .arg(pfad_text(kopie)));
+}
+
+void App::db_wechseln(std::optional<fs::path> pfad) {
+    const fs::path ziel = pfad ? *pfad : config::app_dir() / config::DB_DATEI;
+    // The new file opens first: when it cannot be opened the old one stays in use.
+    auto neu = std::make_unique<Datenbank>(ziel);
+    db_->close();
+    db_ = std::move(neu);
+    if (pfad)
+        settings_["db_pfad"] = text::pfad_utf8(*pfad);
+    else
+        settings_["db_pfad"] = nullptr;
+    config::save(settings_);
+    ansicht_ = ALLE;
+    oeffnen(zuletzt_geaendert(*db_));
+}
+
+void App::einstellungen() {
+    const auto wahl = (new EinstellungenDialog(this, settings_, pfad_text(db_->path())))->zeigen();
+    if (!wahl) return;
+    const std::string laufend = DESIGN.toStdString();
+    if (wahl->design != config::lies_text(settings_, "design").value_or("modern")) {
+        settings_["design"] = wahl->design;
+        config::save(settings_);
+    }
+    if (wahl->design != laufend)
+        info(this, QStringLiteral("Einstellungen"),
+             QStringLiteral("Das neue Design wird beim nächsten Programmstart wirksam."));
+    if (wahl->pfad.empty()) return;
+    const fs::path pfad = text::utf8_pfad(wahl->pfad);
+    if (gleicher_pfad(pfad, db_->path())) return;
+    try {
+        db_wechseln(pfad);
+    } catch (const std::exception& e) {
+        fehler(this, QStringLiteral("Einstellungen"),
+               QStringLiteral("Datenbank konnte nicht geöffnet werden:\n") + q(e.what()));
+    }
+}
+
+void App::hilfe() {
+    info(this, QStringLiteral("Kurzanleitung"), QString::fromUtf8(KURZANLEITUNG));
+}
+
+}  // namespace kelvaro::gui

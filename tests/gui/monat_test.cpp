@@ -1,0 +1,509 @@
+// A month run from the main window on real files: importing statement files with the questions
+// about files and lines imported before, the import report and its cancel; the export of every
+// dealer's workbook with the name clash between dealers, read back and marked; backup, restore
+// with its safety copies, and switching the database in the settings.
+#include <kelvaro/config.h>
+#include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/app/positionen_modell.h>
+#include <kelvaro/gui/dialog.h>
+#include <kelvaro/gui/fortschritt.h>
+#include <kelvaro/gui/modal.h>
+#include <kelvaro/importer/blatt.h>
+
+#include <blatt_sammler.h>
+#include <daten_ordner.h>
+#include <fake_systemdialoge.h>
+#include <gui_hilfen.h>
+#include <kleiner_monat.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include <fstream>
+#include <set>
+
+using namespace kelvaro;
+using namespace kelvaro::gui;
+using kelvaro::test::bis_fertig;
+using kelvaro::test::Boxen;
+using kelvaro::test::Daten;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A freenet weekly list with one line per (identifier, amount in cents, surname).
+struct Zeile {
+    std::string kennung;
+    Cent cent;
+    std::string name;
+};
+
+fs::path freenet_liste(const fs::path& pfad, const std::vector<Zeile>& zeilen) {
+    std::ofstream aus(pfad, std::ios::binary);
+    aus << "Zeitraum;Vergütungsart;Unterhändler;Haendlernummer;Aktiv;Rufnummer;IMEI_SN;"
+           "Kundenvorname;Kundename;Tarif;Betrag\n";
+    for (const auto& z : zeilen)
+        aus << "2026.10.01-2026.10.07;Aktivierung;" << z.kennung << ";;02.10.2026;0151" << z.cent
+            << ";35;Eva;" << z.name << ";Allnet;" << z.cent / 100 << "," << (z.cent % 100) / 10
+            << z.cent % 10 << "\n";
+    return pfad;
+}
+
+QString qs(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// The rows of the import report: file name and hint per file.
+std::vector<std::pair<QString, QString>> bericht(QWidget* b) {
+    auto* liste = b->findChild<QTreeView*>(QStringLiteral("dateien"));
+    std::vector<std::pair<QString, QString>> zeilen;
+    for (int i = 0; i < liste->model()->rowCount(); ++i)
+        zeilen.emplace_back(liste->model()->index(i, 0).data().toString(),
+                            liste->model()->index(i, 4).data().toString());
+    return zeilen;
+}
+
+// Imports `pfade`, answering the question titled `titel` with "Ja" or with Return (its default,
+// "Nein"); returns the question's text and the report's rows.
+QString mit_frage(App& app, const QStringList& pfade, const QString& titel, bool ja,
+                  std::vector<std::pair<QString, QString>>& zeilen) {
+    QString frage;
+    Boxen boxen;
+    boxen
+        .dann(titel,
+              [&](QWidget* b) {
+                  frage = test::texte(b);
+                  if (ja)
+                      test::klicken(b, QStringLiteral("Ja"));
+                  else
+                      QTest::keyClick(b, Qt::Key_Return);
+              })
+        .dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+            zeilen = bericht(b);
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+    bis_fertig(boxen, [&] { app.importieren(pfade); });
+    return frage;
+}
+
+std::int64_t haendler_anlegen(Datenbank& db, const std::string& name, const std::string& kennung) {
+    Haendler h;
+    h.name = name;
+    h.standard_prozent = 50;
+    return db.haendler_speichern(h, {{"freenet", kennung}});
+}
+
+// The column "Name" (I) and "Betrag" (K) of every data row of a statement workbook.
+std::vector<std::pair<std::string, double>> statement(const fs::path& pfad) {
+    test::BlattSammler sammler;
+    importer::lies_xlsx(pfad, sammler);
+    std::vector<std::pair<std::string, double>> zeilen;
+    for (const auto& z : sammler.blaetter.at(0).zeilen) {
+        const auto* name = z.size() > 10 ? std::get_if<std::string>(&z[8]) : nullptr;
+        if (!name) continue;  // the sum row has no name
+        if (const auto* d = std::get_if<double>(&z[10]))
+            zeilen.emplace_back(*name, *d);
+        else if (const auto* i = std::get_if<std::int64_t>(&z[10]))
+            zeilen.emplace_back(*name, static_cast<double>(*i));
+    }
+    return zeilen;
+}
+
+}  // namespace
+
+class MonatTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        schliesst_setzen(false);
+        Fortschritt::verzoegerung_ms = 1000;
+    }
+
+    // The first import asks for a settlement; a damaged file becomes a report row while the
+    // other file is imported; the same file again is skipped on "Nein" and imported on "Ja",
+    // where the report counts the lines paid before.
+    void import_mit_fragen_und_bericht() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            haendler_anlegen(db, "Nord", "4711");
+        }
+        const fs::path liste = freenet_liste(d.ordner.pfad() / "KW41.csv",
+                                             {{"4711", 12000, "Kraus"}, {"555", 1999, "Berg"}});
+        const fs::path kaputt = d.ordner.pfad() / "kaputt.xlsx";
+        std::ofstream(kaputt) << "kein zip";
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        QVERIFY(!app.aid());
+
+        system.antworten = {{qs(kaputt), qs(liste)}};
+        std::vector<std::pair<QString, QString>> zeilen;
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Neue Abrechnung"),
+                  [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); })
+            .dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+                zeilen = bericht(b);
+                // The unassigned identifier is offered for assignment.
+                auto* offen = b->findChild<QTreeView*>(QStringLiteral("kennungen"));
+                QVERIFY(offen);
+                QCOMPARE(offen->model()->rowCount(), 1);
+                QTest::keyClick(b, Qt::Key_Escape);
+            });
+        bis_fertig(boxen, [&] { app.importieren(); });
+        QCOMPARE(system.aufrufe.value(0),
+                 QStringLiteral("dateien_oeffnen: Provisionsabrechnungen importieren"));
+        QVERIFY(app.aid());
+        QCOMPARE(zeilen.size(), std::size_t{2});
+        QCOMPARE(zeilen[0].first, QStringLiteral("kaputt.xlsx"));
+        QVERIFY(!zeilen[0].second.isEmpty() && !zeilen[0].second.contains(QLatin1Char('\n')));
+        QCOMPARE(zeilen[1], std::make_pair(QStringLiteral("KW41.csv"), QStringLiteral("OK")));
+        QCOMPARE(app.positionen().size(), std::size_t{2});
+        QCOMPARE(app.settings()["import_ordner"].get<std::string>(), d.ordner.pfad().string());
+
+        // Settle the lines, then bring the same file again.
+        std::vector<std::int64_t> alle;
+        for (const auto& p : app.positionen()) alle.push_back(p.id);
+        app.db().abrechnen(alle);
+        for (bool ja : {false, true}) {
+            const QString frage =
+                mit_frage(app, {qs(liste)}, QStringLiteral("Bereits importiert"), ja, zeilen);
+            QVERIFY2(frage.contains(
+                         QStringLiteral("„KW41.csv“ wurde bereits importiert (in: %1).")
+                             .arg(QString::fromStdString(app.db().abrechnung(*app.aid())->titel))),
+                     qPrintable(frage));
+            QCOMPARE(zeilen.size(), std::size_t{1});
+            if (!ja) {
+                QCOMPARE(zeilen[0].second, QStringLiteral("übersprungen (bereits importiert)"));
+                QCOMPARE(app.positionen().size(), std::size_t{2});
+            } else {
+                // Only the dealer's line was settled; the unassigned one never is.
+                QCOMPARE(zeilen[0].second,
+                         QStringLiteral("1 Pos. bereits abgerechnet (werden nicht erneut "
+                                        "exportiert)"));
+                QCOMPARE(app.positionen().size(), std::size_t{4});
+            }
+        }
+    }
+
+    // A weekly list and the month's list share lines: before the second file is imported the
+    // user is asked (default "Nein"), and the report names the count either way.
+    void gleiche_zeilen_aus_zwei_dateien() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            haendler_anlegen(db, "Nord", "4711");
+            db.abrechnung_neu("Oktober 2026");
+        }
+        const std::vector<Zeile> woche{{"4711", 12000, "Kraus"}, {"4711", 4000, "Lind"}};
+        std::vector<Zeile> monat = woche;
+        monat.push_back({"4711", 2550, "Weiß"});
+        const fs::path kw = freenet_liste(d.ordner.pfad() / "KW41.csv", woche);
+        const fs::path gesamt = freenet_liste(d.ordner.pfad() / "Oktober.csv", monat);
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        {
+            Boxen boxen;
+            boxen.dann(QStringLiteral("Import abgeschlossen"),
+                       [](QWidget* b) { QTest::keyClick(b, Qt::Key_Escape); });
+            bis_fertig(boxen, [&] { app.importieren({qs(kw)}); });
+        }
+        for (bool ja : {false, true}) {
+            std::vector<std::pair<QString, QString>> zeilen;
+            const QString frage = mit_frage(
+                app, {qs(gesamt)}, QStringLiteral("Zeilen bereits importiert"), ja, zeilen);
+            QVERIFY2(frage.contains(
+                         QStringLiteral("2 Zeilen stehen schon in „KW41.csv“ dieser Abrechnung.")),
+                     qPrintable(frage));
+            QCOMPARE(zeilen.size(), std::size_t{1});
+            QVERIFY2(zeilen[0].second.contains(QStringLiteral("2 Zeilen schon in „KW41.csv“")),
+                     qPrintable(zeilen[0].second));
+            QCOMPARE(zeilen[0].second.startsWith(QStringLiteral("übersprungen")), !ja);
+            QCOMPARE(app.positionen().size(), ja ? std::size_t{5} : std::size_t{2});
+        }
+    }
+
+    // A closed settlement takes no files; the chosen folder is remembered all the same.
+    void import_in_erledigte_abrechnung() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            db.erledigt_setzen(db.abrechnung_neu("Oktober 2026"), true);
+        }
+        const fs::path liste = freenet_liste(d.ordner.pfad() / "KW41.csv", {{"1", 100, "A"}});
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        Boxen boxen;
+        boxen.antwort(QStringLiteral("Abrechnung erledigt"), QStringLiteral("OK"));
+        bis_fertig(boxen, [&] { app.importieren({qs(liste)}); });
+        QVERIFY(app.positionen().empty());
+        QCOMPARE(boxen.gesehen.size(), 1);
+    }
+
+    // Cancelling the progress window stops after the file in hand: that file stays imported, the
+    // others are named in the report as not read.
+    void import_abbrechen() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            db.abrechnung_neu("Oktober 2026");
+        }
+        QStringList pfade;
+        for (int i = 1; i <= 3; ++i)
+            pfade << qs(freenet_liste(d.ordner.pfad() / ("KW4" + std::to_string(i) + ".csv"),
+                                      {{"1", 100 * i, "A"}}));
+        Fortschritt::verzoegerung_ms = 0;
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        // The progress window reacts only between files: a zero timer finds it there.
+        bool geklickt = false;
+        QTimer suche;
+        suche.setInterval(0);
+        connect(&suche, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->findChild<QWidget*>(QStringLiteral("fortschritt_text")) &&
+                    !geklickt) {
+                    geklickt = test::klicken(w, QStringLiteral("Abbrechen"));
+                }
+        });
+        suche.start();
+        std::vector<std::pair<QString, QString>> zeilen;
+        Boxen boxen;
+        boxen.dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+            zeilen = bericht(b);
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        bis_fertig(boxen, [&] { app.importieren(pfade); });
+        QVERIFY(geklickt);
+        QCOMPARE(zeilen.size(), std::size_t{3});
+        QCOMPARE(zeilen[0].second, QStringLiteral("OK"));
+        QCOMPARE(zeilen[1].second, QStringLiteral("nicht eingelesen (abgebrochen)"));
+        QCOMPARE(zeilen[2].second, QStringLiteral("nicht eingelesen (abgebrochen)"));
+        QCOMPARE(app.positionen().size(), std::size_t{1});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // Ctrl+E and Return: every open dealer's statement lands in the folder from the settings and
+    // its lines are marked settled.
+    void export_ctrl_e() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.db());
+            m = test::kleiner_monat(db);
+        }
+        const fs::path ziel = d.ordner.pfad() / "export";
+        test::FakeSystemdialoge system;
+        App app;
+        app.settings()["export_ordner"] = ziel.string();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QString meldung;
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Abrechnungen exportieren"),
+                  [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); })
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
+        // Airtime at 0 % pays nothing: no airtime list.
+        QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert in:\n") + qs(ziel)),
+                 qPrintable(meldung));
+        QVERIFY(meldung.contains(QStringLiteral("Position(en) als abgerechnet gekennzeichnet.")));
+        const fs::path nord = ziel / "Handy Shop Nord - Oktober 2026.xlsx";
+        QVERIFY(fs::exists(nord));
+        QVERIFY(fs::exists(ziel / "Mobilfunk Süd - Oktober 2026.xlsx"));
+        const auto zeilen = statement(nord);
+        QVERIFY(!zeilen.empty());
+        for (const auto& p : app.positionen())
+            if (p.haendler_id > 0) QVERIFY2(p.abgerechnet, p.name.value_or("").c_str());
+        QCOMPARE(system.geoeffnete_ordner, QStringList{qs(ziel)});
+        // Nothing is left to export.
+        Boxen nochmal;
+        nochmal.antwort(QStringLiteral("Export"), QStringLiteral("OK"));
+        bis_fertig(nochmal, [&] { app.exportieren(); });
+        QVERIFY(nochmal.gesehen.value(0).contains(
+            QStringLiteral("Alle Positionen dieser Abrechnung sind bereits abgerechnet.")));
+    }
+
+    // Dealers whose names give the same file name get distinct files, each with only his own
+    // lines; the closing message says which names carry the dealer number.
+    void export_namensgleichheit_data() {
+        QTest::addColumn<QString>("erster");
+        QTest::addColumn<QString>("zweiter");
+        QTest::addColumn<QString>("titel");
+        QTest::newRow("Schrägstrich")
+            << QStringLiteral("A/B") << QStringLiteral("A_B") << QStringLiteral("Okt");
+        // The dot is dropped only at the end of the name, so without a title.
+        QTest::newRow("Punkt am Ende")
+            << QStringLiteral("Meier.") << QStringLiteral("Meier") << QString();
+        QTest::newRow("Groß und klein")
+            << QStringLiteral("Müller") << QStringLiteral("MÜLLER") << QStringLiteral("Okt");
+    }
+    void export_namensgleichheit() {
+        QFETCH(QString, erster);
+        QFETCH(QString, zweiter);
+        QFETCH(QString, titel);
+        Daten d;
+        std::int64_t h1 = 0, h2 = 0;
+        const fs::path liste = freenet_liste(d.ordner.pfad() / "KW41.csv",
+                                             {{"11", 10000, "Eins"}, {"22", 20000, "Zwei"}});
+        {
+            Datenbank db(d.db());
+            h1 = haendler_anlegen(db, erster.toStdString(), "11");
+            h2 = haendler_anlegen(db, zweiter.toStdString(), "22");
+            const auto aid = db.abrechnung_neu("Okt");
+            db.importieren(aid, lies_datei(liste));
+        }
+        const fs::path ziel = d.ordner.pfad() / "export";
+        test::FakeSystemdialoge system;
+        App app;
+        app.settings()["export_ordner"] = ziel.string();
+        app.show();
+        QString meldung;
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Abrechnungen exportieren"),
+                  [&](QWidget* b) {
+                      b->findChild<QLineEdit*>(QStringLiteral("titel"))->setText(titel);
+                      QTest::keyClick(b, Qt::Key_Return);
+                  })
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] { app.exportieren(); });
+        QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert")),
+                 qPrintable(meldung));
+        std::vector<fs::path> dateien;
+        for (const auto& e : fs::directory_iterator(ziel)) dateien.push_back(e.path());
+        QCOMPARE(dateien.size(), std::size_t{2});
+        // One file carries the dealer number of the dealer whose lines it holds.
+        std::multiset<std::string> namen;
+        int mit_nummer = 0;
+        for (const auto& datei : dateien) {
+            const auto zeilen = statement(datei);
+            QCOMPARE(zeilen.size(), std::size_t{1});
+            namen.insert(zeilen[0].first);
+            const std::int64_t hid = zeilen[0].first == "Eins" ? h1 : h2;
+            if (datei.filename().string().find("(Nr. ") == std::string::npos) continue;
+            ++mit_nummer;
+            QVERIFY(datei.filename().string().find("(Nr. " + std::to_string(hid) + ")") !=
+                    std::string::npos);
+            QVERIFY(meldung.contains(QStringLiteral("(Nr. %1)").arg(hid)));
+        }
+        QCOMPARE(mit_nummer, 1);
+        QCOMPARE(namen, (std::multiset<std::string>{"Eins", "Zwei"}));
+    }
+
+    // A backup is a database of its own; each restore leaves its own safety copy, the copy itself
+    // can be restored, and a file that is no backup changes nothing.
+    void sicherung_und_wiederherstellung() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            test::kleiner_monat(db);
+        }
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        const fs::path sicherung = d.ordner.pfad() / "sicherung.db";
+        system.antworten = {{qs(sicherung)}};
+        {
+            Boxen boxen;
+            boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
+            bis_fertig(boxen, [&] { app.sicherung(); });
+            QCOMPARE(boxen.gesehen.value(0),
+                     QStringLiteral("Datensicherung: Sicherung gespeichert:\n") + qs(sicherung));
+        }
+        QVERIFY(Datenbank(sicherung).abrechnungen().size() == 1);
+
+        auto einspielen = [&](const fs::path& quelle, const QString& schluss) {
+            system.antworten = {{qs(quelle)}};
+            Boxen boxen;
+            boxen.antwort(QStringLiteral("Datensicherung einspielen"), QStringLiteral("Ja"))
+                .antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
+            bis_fertig(boxen, [&] { app.wiederherstellen(); });
+            return boxen.gesehen.value(1).startsWith(QStringLiteral("Datensicherung: ") + schluss);
+        };
+        auto kopien = [&] {
+            std::vector<fs::path> k;
+            for (const auto& e : fs::directory_iterator(d.ordner.pfad()))
+                if (e.path().filename().string().starts_with("provisionen.vor-wiederherstellung"))
+                    k.push_back(e.path());
+            std::sort(k.begin(), k.end());
+            return k;
+        };
+
+        app.db().abrechnung_neu("Später");
+        QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
+        QVERIFY(einspielen(sicherung, QStringLiteral("Die Sicherung wurde eingespielt.")));
+        QCOMPARE(app.db().abrechnungen().size(), std::size_t{1});
+        const auto erste = kopien();
+        QCOMPARE(erste.size(), std::size_t{1});
+        QCOMPARE(Datenbank(erste[0]).abrechnungen().size(), std::size_t{2});
+
+        // Restoring that safety copy brings "Später" back and leaves a second copy beside it.
+        QVERIFY(einspielen(erste[0], QStringLiteral("Die Sicherung wurde eingespielt.")));
+        QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
+        QCOMPARE(kopien().size(), std::size_t{2});
+        QVERIFY(fs::exists(erste[0]));
+
+        const fs::path text = d.ordner.pfad() / "notiz.db";
+        std::ofstream(text) << "keine Datenbank\n";
+        QVERIFY(einspielen(text, QStringLiteral("Die Datei ist keine gültige Sicherung:\n")));
+        QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
+        QCOMPARE(app.db().path(), d.db());
+    }
+
+    // The settings switch to another database file and remember it; a file that cannot be a
+    // database leaves the open one in use.
+    void datenbank_wechseln() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            db.abrechnung_neu("Oktober 2026");
+        }
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        auto einstellen = [&](const fs::path& pfad, std::vector<QString> danach) {
+            Boxen boxen;
+            boxen.dann(QStringLiteral("Einstellungen"), [&](QWidget* b) {
+                auto* feld = b->findChild<QLineEdit*>(QStringLiteral("pfad"));
+                feld->setText(qs(pfad));
+                test::klicken(b, QStringLiteral("OK"));
+            });
+            for (const auto& titel : danach) boxen.antwort(titel, QStringLiteral("OK"));
+            bis_fertig(boxen, [&] { app.einstellungen(); });
+            return boxen.gesehen;
+        };
+        const fs::path zweite = d.ordner.pfad() / "filiale2" / "provisionen.db";
+        einstellen(zweite, {});
+        QCOMPARE(app.db().path(), zweite);
+        QVERIFY(!app.aid());
+        QCOMPARE(config::load()["db_pfad"].get<std::string>(), zweite.string());
+
+        const fs::path kaputt = d.ordner.pfad() / "kaputt.db";
+        std::ofstream(kaputt) << std::string(4096, 'x');
+        const auto gesehen = einstellen(kaputt, {QStringLiteral("Einstellungen")});
+        QVERIFY2(gesehen.value(1).startsWith(
+                     QStringLiteral("Einstellungen: Datenbank konnte nicht geöffnet werden:\n")),
+                 qPrintable(gesehen.join(QLatin1Char('|'))));
+        QCOMPARE(app.db().path(), zweite);
+        QVERIFY(app.db().abrechnungen().empty());
+        QCOMPARE(config::load()["db_pfad"].get<std::string>(), zweite.string());
+    }
+};
+
+QTEST_MAIN(MonatTest)
+#include "monat_test.moc"

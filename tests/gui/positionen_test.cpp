@@ -1,0 +1,409 @@
+// The commands on selected positions of the main window, driven with keys and mouse on a small
+// month: the inline amount editor and its input box, the context menu and its entries, paying
+// nothing, fixed and automatic assignment, identifier assignment, own identifiers, taking back
+// "abgerechnet", and the closed settlement that refuses changes.
+#include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/app/haendler_modell.h>
+#include <kelvaro/gui/app/positionen_modell.h>
+#include <kelvaro/gui/dialog.h>
+#include <kelvaro/gui/menue.h>
+#include <kelvaro/gui/modal.h>
+#include <kelvaro/gui/win95.h>
+
+#include <daten_ordner.h>
+#include <fake_systemdialoge.h>
+#include <gui_hilfen.h>
+#include <kleiner_monat.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace kelvaro;
+using namespace kelvaro::gui;
+using kelvaro::test::bis_fertig;
+using kelvaro::test::Boxen;
+using kelvaro::test::Daten;
+
+namespace {
+
+const PositionZeile& position(App& app, std::int64_t pid) {
+    for (const auto& p : app.positionen())
+        if (p.id == pid) return p;
+    throw std::runtime_error("Position fehlt");
+}
+
+// Selects the rows of these positions (they must be shown) and gives the table the focus.
+void waehlen(App& app, std::initializer_list<std::int64_t> pids) {
+    // Keys reach the table's shortcuts only while the window is active again after a dialog.
+    QTRY_COMPARE(QApplication::activeWindow(), &app);
+    app.ptree()->setFocus();
+    auto* auswahl = app.ptree()->selectionModel();
+    auswahl->clearSelection();
+    for (std::int64_t pid : pids) {
+        const QModelIndex z = app.pmodell()->index_von_pid(pid);
+        QVERIFY(z.isValid());
+        app.ptree()->scrollTo(z);
+        auswahl->setCurrentIndex(z, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void gruppe_waehlen(App& app, const std::string& name) {
+    QTRY_COMPARE(QApplication::activeWindow(), &app);
+    const auto& gruppen = app.pmodell()->gruppen();
+    for (std::size_t g = 0; g < gruppen.size(); ++g)
+        if (gruppen[g].name == name) {
+            app.ptree()->setFocus();
+            app.ptree()->selectionModel()->setCurrentIndex(
+                app.pmodell()->gruppen_index(static_cast<int>(g)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    QFAIL(name.c_str());
+}
+
+void ansicht(App& app, std::int64_t wert) {
+    app.htree()->selectionModel()->setCurrentIndex(
+        app.hmodell()->index_von_wert(wert),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCOMPARE(app.ansicht(), wert);
+}
+
+// A double click as the system delivers it: a press, then the double-click event.
+void doppelklick(QTreeView* baum, const QModelIndex& index) {
+    const QPoint punkt = baum->visualRect(index).center();
+    QTest::mouseClick(baum->viewport(), Qt::LeftButton, {}, punkt);
+    QTest::mouseDClick(baum->viewport(), Qt::LeftButton, {}, punkt);
+}
+
+// The labels of the context menu opened on the row of `index`; the menu is closed again.
+QStringList kontextmenue(App& app, const QModelIndex& index) {
+    app.ptree()->scrollTo(index);
+    app._kontextmenue(app.ptree()->visualRect(index).center());
+    QStringList labels;
+    for (Popup* m : app.findChildren<Popup*>())
+        if (m->offen()) {
+            for (const auto& e : m->eintraege())
+                labels << (e.art == Menueeintrag::Art::trenner ? QStringLiteral("-") : e.label);
+            m->schliessen();
+        }
+    return labels;
+}
+
+// Runs the context-menu entry `label` on the row of `index`.
+void kontextbefehl(App& app, const QModelIndex& index, const QString& label) {
+    app.ptree()->scrollTo(index);
+    app._kontextmenue(app.ptree()->visualRect(index).center());
+    for (Popup* m : app.findChildren<Popup*>())
+        if (m->offen()) {
+            std::function<void()> befehl;
+            for (const auto& e : m->eintraege())
+                if (e.label == label) befehl = e.command;
+            m->schliessen();
+            QVERIFY2(befehl, qPrintable(label));
+            befehl();
+            return;
+        }
+    QFAIL("kein Kontextmenü");
+}
+
+struct Monat {
+    Daten d;
+    test::KleinerMonat m;
+    test::FakeSystemdialoge system;
+    std::unique_ptr<App> app;
+    explicit Monat(bool erledigt = false) {
+        {
+            Datenbank db(d.db());
+            m = test::kleiner_monat(db);
+            if (erledigt) db.erledigt_setzen(m.aid, true);
+        }
+        app = std::make_unique<App>();
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    }
+};
+
+}  // namespace
+
+class PositionenTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { schliesst_setzen(false); }
+
+    // Return saves and stays, Tab and Down move on within the group, Up moves back, the group's
+    // ends close the editor; an unchanged amount writes nothing; a bad text turns the field red
+    // and Escape then leaves without a change.
+    void inline_editor() {
+        Monat t;
+        App& app = *t.app;
+        const auto kraus = t.m.pids[0], muessig = t.m.pids[1], sued = t.m.pids[3];
+        waehlen(app, {kraus});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QLineEdit* feld = app.edit();
+        QVERIFY(feld);
+        QCOMPARE(feld->text(), QStringLiteral("102,00"));
+        QCOMPARE(feld->selectedText(), feld->text());
+        QTRY_VERIFY(feld->hasFocus());
+        const QRect zelle =
+            app.ptree()->visualRect(app.pmodell()->index_von_pid(kraus, PositionenModell::ausz));
+        QCOMPARE(feld->geometry(), zelle);
+        QTest::keyClicks(feld, QStringLiteral("12,50"));
+        QTest::keyClick(feld, Qt::Key_Return);
+        QVERIFY(!app.edit());
+        QCOMPARE(position(app, kraus).betrag, Cent{1250});
+        QCOMPARE(position(app, kraus).manuell, std::int64_t{1});
+        QTRY_VERIFY(app.ptree()->hasFocus());
+
+        // Tab: the next row of the group; on the last one Tab ends with the focus on the table.
+        waehlen(app, {kraus});
+        QTest::keyClick(app.ptree(), Qt::Key_Return);
+        QVERIFY(app.edit());
+        QTest::keyClick(app.edit(), Qt::Key_Tab);
+        QVERIFY(app.edit());
+        QCOMPARE(app.edit()->text(), QStringLiteral("70,00"));
+        QTest::keyClick(app.edit(), Qt::Key_Down);
+        QVERIFY(!app.edit());
+        QTRY_VERIFY(app.ptree()->hasFocus());
+        QCOMPARE(position(app, muessig).betrag, Cent{7000});
+
+        // Up on the first row of the group ends as well.
+        waehlen(app, {kraus});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QTest::keyClick(app.edit(), Qt::Key_Up);
+        QVERIFY(!app.edit());
+
+        // An unchanged amount does not make the position manual.
+        waehlen(app, {sued});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QTest::keyClick(app.edit(), Qt::Key_Return);
+        QCOMPARE(position(app, sued).manuell, std::int64_t{0});
+
+        waehlen(app, {sued});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QPointer<QLineEdit> rot = app.edit();
+        QTest::keyClicks(rot, QStringLiteral("abc"));
+        QTest::keyClick(rot, Qt::Key_Return);
+        QCOMPARE(app.edit(), rot.data());
+        QVERIFY(rot->styleSheet().contains(QStringLiteral("#ffc0c0")));
+        QTest::keyClick(rot, Qt::Key_Escape);
+        QVERIFY(!app.edit());
+        QCOMPARE(position(app, sued).betrag, Cent{4000});
+        QCOMPARE(position(app, sued).manuell, std::int64_t{0});
+    }
+
+    // A double click on a position edits its amount; F2 without one position selected either
+    // asks for one or, for a group or several positions, runs the percentage command; a settled
+    // position refuses.
+    void betrag_ohne_einzelne_position() {
+        Monat t;
+        App& app = *t.app;
+        app.ptree()->selectionModel()->clearSelection();
+        app.ptree()->setFocus();
+        Boxen boxen;
+        boxen.antwort(QStringLiteral("Betrag ändern"), QStringLiteral("OK"));
+        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
+        QVERIFY(boxen.gesehen.value(0).endsWith(
+            QStringLiteral("Bitte eine einzelne Position auswählen.")));
+
+        for (int fall = 0; fall < 2; ++fall) {
+            if (fall == 0)
+                gruppe_waehlen(app, "Handy Shop Nord · Aktivierung Vertrag");
+            else
+                waehlen(app, {t.m.pids[0], t.m.pids[3]});
+            Boxen prozent;
+            prozent.dann(QStringLiteral("Auszahlung festlegen"),
+                         [](QWidget* b) { QTest::keyClick(b, Qt::Key_Escape); });
+            bis_fertig(prozent, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
+        }
+
+        waehlen(app, {t.m.pids[2]});
+        Boxen abgerechnet;
+        abgerechnet.antwort(QStringLiteral("Betrag ändern"), QStringLiteral("OK"));
+        bis_fertig(abgerechnet, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
+        QVERIFY(abgerechnet.gesehen.value(0).contains(
+            QStringLiteral("Diese Position ist bereits abgerechnet.")));
+        QVERIFY(!app.edit());
+
+        const QModelIndex sued = app.pmodell()->index_von_pid(t.m.pids[3], PositionenModell::datum);
+        doppelklick(app.ptree(), sued);
+        QVERIFY(app.edit());
+        QTest::keyClick(app.edit(), Qt::Key_Escape);
+    }
+
+    // A cell that is not visible is edited in an input box, which asks again after a bad text.
+    void betrag_im_eingabefeld() {
+        Monat t;
+        App& app = *t.app;
+        app.ptree()->setColumnHidden(PositionenModell::ausz, true);
+        waehlen(app, {t.m.pids[3]});
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Betrag ändern"),
+                  [](QWidget* b) {
+                      auto* feld = b->findChild<QLineEdit*>();
+                      feld->selectAll();
+                      QTest::keyClicks(feld, QStringLiteral("abc"));
+                      QTest::keyClick(feld, Qt::Key_Return);
+                  })
+            .antwort(QStringLiteral("Betrag ändern"), QStringLiteral("OK"))
+            .dann(QStringLiteral("Betrag ändern"), [](QWidget* b) {
+                auto* feld = b->findChild<QLineEdit*>();
+                feld->selectAll();
+                QTest::keyClicks(feld, QStringLiteral("25"));
+                QTest::keyClick(feld, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
+        QVERIFY(boxen.gesehen.value(0).contains(QStringLiteral(
+            "Auszahlung für Ölaf Straße\nAktivierung Vertrag – Provision 40,00 €:")));
+        QVERIFY(boxen.gesehen.value(1).endsWith(
+            QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50.")));
+        QCOMPARE(position(app, t.m.pids[3]).betrag, Cent{2500});
+    }
+
+    // The entries of the context menu follow the row and the view.
+    void kontextmenue_eintraege() {
+        Monat t;
+        App& app = *t.app;
+        const QStringList gruppe = kontextmenue(app, app.pmodell()->gruppen_index(0));
+        QVERIFY(!gruppe.contains(QStringLiteral("Betrag ändern...")));
+        QCOMPARE(gruppe.mid(0, 7),
+                 (QStringList{QStringLiteral("Auszahlung in Prozent..."),
+                              QStringLiteral("Auf Regel zurücksetzen"), QStringLiteral("-"),
+                              QStringLiteral("Auszahlung 0 € (nicht auszahlen)"),
+                              QStringLiteral("-"), QStringLiteral("Händler zuweisen..."),
+                              QStringLiteral("Automatisch zuordnen")}));
+        QVERIFY(gruppe.contains(QStringLiteral("Kennung einem Händler zuordnen...")));
+
+        const QStringList unzugeordnet =
+            kontextmenue(app, app.pmodell()->index_von_pid(t.m.pids[4]));
+        QCOMPARE(unzugeordnet.value(0), QStringLiteral("Betrag ändern..."));
+        QVERIFY(unzugeordnet.contains(QStringLiteral("Kennung als eigene ausblenden")));
+        QVERIFY(!unzugeordnet.contains(QStringLiteral("Kennzeichnung „abgerechnet“ aufheben")));
+
+        ansicht(app, t.m.nord);
+        const QStringList nord = kontextmenue(app, app.pmodell()->index_von_pid(t.m.pids[2]));
+        QVERIFY(!nord.contains(QStringLiteral("Kennung einem Händler zuordnen...")));
+        QCOMPARE(nord.mid(nord.size() - 2),
+                 (QStringList{QStringLiteral("-"),
+                              QStringLiteral("Kennzeichnung „abgerechnet“ aufheben")}));
+        // A right click inside a selection of several keeps it.
+        waehlen(app, {t.m.pids[0], t.m.pids[6]});
+        kontextmenue(app, app.pmodell()->index_von_pid(t.m.pids[6]));
+        QCOMPARE(app.ptree()->selectionModel()->selectedRows().size(), 2);
+    }
+
+    // Nothing, fixed and automatic assignment, and taking back "abgerechnet" from the menu.
+    void kontextmenue_befehle() {
+        Monat t;
+        App& app = *t.app;
+        const auto& m = t.m;
+        kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[0]),
+                      QStringLiteral("Auszahlung 0 € (nicht auszahlen)"));
+        QCOMPARE(position(app, m.pids[0]).betrag, Cent{0});
+
+        Boxen boxen;
+        boxen.dann(QStringLiteral("Händler zuweisen"), [](QWidget* b) {
+            auto* wahl = b->findChild<QComboBox*>(QStringLiteral("haendler"));
+            wahl->setCurrentIndex(wahl->findText(QStringLiteral("Mobilfunk Süd")));
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        bis_fertig(boxen, [&] {
+            kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[4]),
+                          QStringLiteral("Händler zuweisen..."));
+        });
+        QCOMPARE(position(app, m.pids[4]).haendler_id, m.sued);
+        QCOMPARE(position(app, m.pids[4]).haendler_fest, std::optional<std::int64_t>(m.sued));
+
+        kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[4]),
+                      QStringLiteral("Automatisch zuordnen"));
+        QCOMPARE(position(app, m.pids[4]).haendler_id, UNZUGEORDNET);
+
+        kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[2]),
+                      QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"));
+        QVERIFY(!position(app, m.pids[2]).abgerechnet);
+        QCOMPARE(app.status()->feld(QStringLiteral("info"))->text(),
+                 QStringLiteral(" 1 Position(en) wieder offen"));
+    }
+
+    // The identifier of an unassigned position goes to an existing dealer; own identifiers are
+    // hidden after the question and shown again without one.
+    void kennung_und_eigene() {
+        Monat t;
+        App& app = *t.app;
+        const auto& m = t.m;
+        waehlen(app, {m.pids[4]});
+        Boxen eigene;
+        eigene.antwort(QStringLiteral("Eigene Kennung ausblenden"), QStringLiteral("Ja"));
+        bis_fertig(eigene, [&] { app.eigene_ausblenden(); });
+        QVERIFY(eigene.gesehen.value(0).contains(QStringLiteral("\n   freenet: 555555\n")));
+        QCOMPARE(position(app, m.pids[4]).haendler_id, EIGEN);
+
+        ansicht(app, EIGEN);
+        waehlen(app, {m.pids[4]});
+        app.eigene_einblenden();
+        QCOMPARE(position(app, m.pids[4]).haendler_id, UNZUGEORDNET);
+
+        ansicht(app, UNZUGEORDNET);
+        waehlen(app, {m.pids[4]});
+        Boxen zuordnen;
+        zuordnen.dann(QStringLiteral("Kennung zuordnen"), [](QWidget* b) {
+            b->findChild<QRadioButton*>(QStringLiteral("bestehend"))->setChecked(true);
+            auto* wahl = b->findChild<QComboBox*>(QStringLiteral("haendler"));
+            wahl->setCurrentIndex(wahl->findText(QStringLiteral("Mobilfunk Süd")));
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        // A double click on the dealer list's "(Nicht zugeordnet)" asks for the selection's
+        // identifier.
+        bis_fertig(zuordnen,
+                   [&] { doppelklick(app.htree(), app.hmodell()->index_von_wert(UNZUGEORDNET)); });
+        QVERIFY2(zuordnen.gesehen.size() == 1, qPrintable(zuordnen.gesehen.join('|')));
+        QCOMPARE(position(app, m.pids[4]).haendler_id, m.sued);
+
+        // Already assigned: says to whom.
+        waehlen(app, {});
+        ansicht(app, ALLE);
+        waehlen(app, {m.pids[3]});
+        Boxen schon;
+        schon.antwort(QStringLiteral("Kennung zuordnen"), QStringLiteral("OK"));
+        bis_fertig(schon, [&] { app.kennung_zuordnen_auswahl(); });
+        QVERIFY(schon.gesehen.value(0).endsWith(
+            QStringLiteral("Die Kennung 100777 gehört bereits zu „Mobilfunk Süd“.")));
+    }
+
+    // A closed settlement refuses every change of amounts with its notice; hiding an own
+    // identifier still works.
+    void erledigt_verweigert() {
+        Monat t(true);
+        App& app = *t.app;
+        const auto vorher = app.positionen();
+        const std::vector<std::pair<const char*, std::function<void()>>> befehle{
+            {"F2", [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); }},
+            {"Zurücksetzen", [&] { app.zuruecksetzen(); }},
+            {"0 €", [&] { app._null(); }},
+            {"Händler zuweisen", [&] { app.haendler_zuweisen(); }},
+            {"aufheben", [&] { app.abgerechnet_aufheben(); }},
+        };
+        for (const auto& [name, befehl] : befehle) {
+            waehlen(app, {t.m.pids[0]});
+            Boxen boxen;
+            boxen.antwort(QStringLiteral("Abrechnung erledigt"), QStringLiteral("OK"));
+            bis_fertig(boxen, befehl);
+            QVERIFY2(boxen.gesehen.size() == 1, name);
+        }
+        for (std::size_t i = 0; i < vorher.size(); ++i)
+            QCOMPARE(app.positionen()[i].betrag, vorher[i].betrag);
+
+        waehlen(app, {t.m.pids[4]});
+        Boxen eigene;
+        eigene.antwort(QStringLiteral("Eigene Kennung ausblenden"), QStringLiteral("Ja"));
+        bis_fertig(eigene, [&] { app.eigene_ausblenden(); });
+        QCOMPARE(app.db().eigene_kennungen().size(), std::size_t{2});
+    }
+};
+
+QTEST_MAIN(PositionenTest)
+#include "positionen_test.moc"

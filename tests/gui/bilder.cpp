@@ -4,6 +4,7 @@
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
 #include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/dialogs/abrechnungen.h>
 #include <kelvaro/gui/dialogs/dateien.h>
@@ -11,17 +12,20 @@
 #include <kelvaro/gui/dialogs/einstellungen.h>
 #include <kelvaro/gui/dialogs/export.h>
 #include <kelvaro/gui/dialogs/haendler.h>
+#include <kelvaro/gui/dialogs/haendler_waehlen.h>
 #include <kelvaro/gui/dialogs/import_bericht.h>
 #include <kelvaro/gui/dialogs/info.h>
 #include <kelvaro/gui/dialogs/kennung_zuordnen.h>
 #include <kelvaro/gui/dialogs/provisionsarten.h>
 #include <kelvaro/gui/dialogs/prozent.h>
 #include <kelvaro/gui/dialogs/staffel.h>
+#include <kelvaro/gui/fortschritt.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/menue.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/win95.h>
+#include <kelvaro/importer.h>
 #include <kleiner_monat.h>
 
 #include <QApplication>
@@ -57,6 +61,22 @@ void box_bild(const QString& name, const std::function<void()>& oeffnen) {
         }
     });
     oeffnen();
+}
+
+// Grabs the dialogs that `oeffnen` shows one after another, in the order of `namen`, cancelling
+// each; dialogs beyond the names are cancelled without a picture.
+void boxen_bild(QStringList namen, const std::function<void()>& oeffnen) {
+    auto* uhr = new QTimer(qApp);
+    uhr->setInterval(50);
+    QObject::connect(uhr, &QTimer::timeout, uhr, [namen]() mutable {
+        QWidget* box = oberstes();
+        if (!box || !box->isVisible()) return;
+        if (!namen.isEmpty()) speichern(box, namen.takeFirst());
+        if (auto* a = dynamic_cast<Abbrechbar*>(box)) a->abbrechen();
+    });
+    uhr->start();
+    oeffnen();
+    delete uhr;
 }
 
 // The dealer dialog (a dealer with identifiers, the capitals rule, rules and an own scale; a new
@@ -178,6 +198,8 @@ void monat_dialoge_bilder(QWidget* haupt) {
             ->zeigen();
     });
     box_bild(QStringLiteral("info_dialog"), [&] { (new InfoDialog(haupt))->zeigen(); });
+    box_bild(QStringLiteral("haendler_waehlen"),
+             [&] { (new HaendlerWaehlen(haupt, db, 3))->zeigen(); });
 }
 
 // The main window on a small month, in a data folder of its own, with one group selected.
@@ -197,6 +219,50 @@ void hauptfenster_bild() {
     app.ptree()->setCurrentIndex(app.ptree()->model()->index(1, 0));
     QCoreApplication::processEvents();
     speichern(&app, QStringLiteral("hauptfenster"));
+
+    // The amount editor over the first position's cell, and the context menu of that row.
+    const auto pid = app.positionen().front().id;
+    app.ptree()->setFocus();
+    app.betrag_bearbeiten(pid);
+    QCoreApplication::processEvents();
+    speichern(&app, QStringLiteral("betrag_inline"));
+    const QModelIndex zeile = app.pmodell()->index_von_pid(pid);
+    app.ptree()->setCurrentIndex(zeile);
+    app._kontextmenue(app.ptree()->visualRect(zeile).center());
+    QCoreApplication::processEvents();
+    for (Popup* m : app.findChildren<Popup*>())
+        if (m->offen()) {
+            speichern(m->fenster(), QStringLiteral("kontextmenue"));
+            m->schliessen();
+        }
+
+    box_bild(QStringLiteral("kurzanleitung"), [&] { app.hilfe(); });
+    {
+        Fortschritt::verzoegerung_ms = 0;
+        Fortschritt fortschritt(&app, QStringLiteral("Dateien importieren"), 4);
+        fortschritt.schritt(1, QStringLiteral("freenet_KW42.csv"));
+        QCoreApplication::processEvents();
+        speichern(fortschritt.fenster(), QStringLiteral("fortschritt"));
+    }
+    QCoreApplication::processEvents();
+
+    // A weekly list imported, the month's list with its lines after it, and the weekly list
+    // again: the report and both questions of the real import.
+    const auto liste = [&](const char* name, int zeilen) {
+        const QString pfad = ordner.filePath(QString::fromUtf8(name));
+        std::ofstream aus(std::filesystem::path(pfad.toStdString()), std::ios::binary);
+        aus << "Zeitraum;Vergütungsart;Unterhändler;Haendlernummer;Aktiv;Rufnummer;IMEI_SN;"
+               "Kundenvorname;Kundename;Tarif;Betrag\n";
+        for (int i = 0; i < zeilen; ++i)
+            aus << "2026.10.01-2026.10.07;Aktivierung;100234;;02.10.2026;0151" << i
+                << ";35;Eva;Brand;Allnet;" << 10 + i << ",00\n";
+        return pfad;
+    };
+    const QString woche = liste("freenet_KW42.csv", 3);
+    boxen_bild({QStringLiteral("import_bericht_echt")}, [&] { app.importieren({woche}); });
+    boxen_bild({QStringLiteral("frage_zeilen_importiert")},
+               [&] { app.importieren({liste("freenet_Oktober.csv", 5)}); });
+    boxen_bild({QStringLiteral("frage_bereits_importiert")}, [&] { app.importieren({woche}); });
     app.beenden();
     QCoreApplication::processEvents();
 }

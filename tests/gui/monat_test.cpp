@@ -8,6 +8,7 @@
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/fortschritt.h>
 #include <kelvaro/gui/modal.h>
+#include <kelvaro/gui/win95.h>
 #include <kelvaro/importer/blatt.h>
 
 #include <blatt_sammler.h>
@@ -16,9 +17,13 @@
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
 
+#include <QDate>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QtTest>
 
 #include <fstream>
@@ -292,8 +297,15 @@ class MonatTest : public QObject {
 
     // Ctrl+E and Return: every open dealer's statement lands in the folder from the settings and
     // its lines are marked settled.
+    void export_ctrl_e_data() {
+        QTest::addColumn<QString>("design");
+        QTest::newRow("win95") << QStringLiteral("win95");
+        QTest::newRow("modern") << QStringLiteral("modern");
+    }
     void export_ctrl_e() {
+        QFETCH(QString, design);
         Daten d;
+        std::ofstream(d.einstellungen()) << "{\"design\": \"" << design.toStdString() << "\"}";
         test::KleinerMonat m;
         {
             Datenbank db(d.db());
@@ -314,6 +326,7 @@ class MonatTest : public QObject {
                 meldung = test::texte(b);
                 QTest::keyClick(b, Qt::Key_Return);
             });
+        QCOMPARE(DESIGN, design);
         bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
         // Airtime at 0 % pays nothing: no airtime list.
         QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert in:\n") + qs(ziel)),
@@ -425,6 +438,10 @@ class MonatTest : public QObject {
             QCOMPARE(boxen.gesehen.value(0),
                      QStringLiteral("Datensicherung: Sicherung gespeichert:\n") + qs(sicherung));
         }
+        QCOMPARE(
+            system.vorschlaege,
+            QStringList{QStringLiteral("Provisionen-Sicherung-%1.db")
+                            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))});
         QVERIFY(Datenbank(sicherung).abrechnungen().size() == 1);
 
         auto einspielen = [&](const fs::path& quelle, const QString& schluss) {
@@ -502,6 +519,70 @@ class MonatTest : public QObject {
         QCOMPARE(app.db().path(), zweite);
         QVERIFY(app.db().abrechnungen().empty());
         QCOMPARE(config::load()["db_pfad"].get<std::string>(), zweite.string());
+    }
+
+    // Files dropped on the window are imported as if chosen in the import dialog.
+    void dateien_ablegen() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            db.abrechnung_neu("Oktober 2026");
+        }
+        const fs::path liste = freenet_liste(d.ordner.pfad() / "KW41.csv", {{"1", 100, "A"}});
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        QMimeData daten;
+        daten.setUrls({QUrl::fromLocalFile(qs(liste))});
+        QDragEnterEvent hinein(QPoint(50, 50), Qt::CopyAction, &daten, Qt::LeftButton, {});
+        QApplication::sendEvent(&app, &hinein);
+        QVERIFY(hinein.isAccepted());
+        std::vector<std::pair<QString, QString>> zeilen;
+        Boxen boxen;
+        boxen.dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+            zeilen = bericht(b);
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        bis_fertig(boxen, [&] {
+            QDropEvent ablegen(QPointF(50, 50), Qt::CopyAction, &daten, Qt::LeftButton, {});
+            QApplication::sendEvent(&app, &ablegen);
+        });
+        QCOMPARE(zeilen, (std::vector<std::pair<QString, QString>>{{"KW41.csv", "OK"}}));
+        QCOMPARE(app.positionen().size(), std::size_t{1});
+        QVERIFY(system.aufrufe.isEmpty());
+    }
+
+    // A new design is stored and takes effect at the next start; F1 shows the short guide.
+    void design_und_kurzanleitung() {
+        Daten d;
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const QString anderes =
+            DESIGN == QLatin1String("win95") ? QStringLiteral("modern") : QStringLiteral("win95");
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Einstellungen"),
+                  [&](QWidget* b) {
+                      b->findChild<QRadioButton*>(anderes)->setChecked(true);
+                      test::klicken(b, QStringLiteral("OK"));
+                  })
+            .antwort(QStringLiteral("Einstellungen"), QStringLiteral("OK"));
+        bis_fertig(boxen, [&] { app.einstellungen(); });
+        QCOMPARE(boxen.gesehen.value(1),
+                 QStringLiteral("Einstellungen: Das neue Design wird beim nächsten Programmstart "
+                                "wirksam."));
+        QCOMPARE(config::load()["design"].get<std::string>(), anderes.toStdString());
+        QCOMPARE(app.db().path(), d.db());
+
+        Boxen hilfe;
+        hilfe.antwort(QStringLiteral("Kurzanleitung"), QStringLiteral("OK"));
+        bis_fertig(hilfe, [&] { QTest::keyClick(app.ptree(), Qt::Key_F1); });
+        QVERIFY(hilfe.gesehen.value(0).contains(
+            QStringLiteral("2.  Neue Abrechnung (Strg+N), z. B. „Oktober 2026“.")));
+        QVERIFY(hilfe.gesehen.value(0).endsWith(
+            QStringLiteral("Alles wird automatisch in der Datenbank gespeichert.")));
     }
 };
 

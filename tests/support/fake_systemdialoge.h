@@ -17,6 +17,7 @@ class FakeSystemdialoge final : public gui::Systemdialoge {
     QList<QStringList> antworten;  // answers in call order; a single path is one entry
     QStringList aufrufe;           // "dateien_oeffnen: {titel}", ... in call order
     QStringList geoeffnete_ordner;
+    QStringList vorschlaege;  // the proposed names of datei_speichern
 
     QStringList dateien_oeffnen(QWidget*, const QString& titel, const QString&,
                                 const QString&) override {
@@ -27,9 +28,15 @@ class FakeSystemdialoge final : public gui::Systemdialoge {
         aufrufe << QStringLiteral("datei_oeffnen: ") + titel;
         return naechste().value(0);
     }
-    QString datei_speichern(QWidget*, const QString& titel, const QString&, const QString&,
-                            const QString&) override {
+    QString datei_speichern(QWidget*, const QString& titel, const QString& vorschlag,
+                            const QString&, const QString&) override {
         aufrufe << QStringLiteral("datei_speichern: ") + titel;
+        vorschlaege << vorschlag;
+        return naechste().value(0);
+    }
+    QString datei_oder_neu(QWidget*, const QString& titel, const QString&, const QString&,
+                           const QString&) override {
+        aufrufe << QStringLiteral("datei_oder_neu: ") + titel;
         return naechste().value(0);
     }
     QString ordner_waehlen(QWidget*, const QString& titel, const QString&) override {

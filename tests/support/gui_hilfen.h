@@ -45,11 +45,16 @@ inline void beim_dialog(const QString& titel, std::function<void(QWidget*)> schr
     uhr->start();
 }
 
-// The texts of all labels in a dialog, joined by line breaks (a message box: its text).
+// The texts of all labels in a dialog but its drawn title bar, joined by line breaks (a message
+// box: its text).
 inline QString texte(QWidget* dialog) {
     QStringList alle;
-    for (QLabel* l : dialog->findChildren<QLabel*>())
-        if (!l->text().isEmpty()) alle << l->text();
+    for (QLabel* l : dialog->findChildren<QLabel*>()) {
+        bool titel = false;
+        for (QWidget* w = l; w && w != dialog; w = w->parentWidget())
+            titel |= w->inherits("kelvaro::gui::Titelleiste");
+        if (!titel && !l->text().isEmpty()) alle << l->text();
+    }
     return alle.join(QLatin1Char('\n'));
 }
 

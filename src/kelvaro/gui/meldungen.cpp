@@ -12,12 +12,13 @@ namespace kelvaro::gui {
 
 namespace {
 
-// A message box: the icon at scale 2, the text wrapped at 420 pixels beside it, a row of buttons
-// below, each giving its value.
+// A message box: the icon at scale 2, the text wrapped at `umbruch` pixels beside it, a row of
+// buttons below, each giving its value.
 class Meldungsbox : public ErgebnisDialog<bool> {
   public:
     Meldungsbox(QWidget* master, const QString& titel, const QString& text, const QString& icon,
-                const std::vector<std::pair<QString, bool>>& knoepfe, int standard)
+                const std::vector<std::pair<QString, bool>>& knoepfe, int standard,
+                int umbruch = UMBRUCH)
         : ErgebnisDialog<bool>(master, titel) {
         setObjectName(QStringLiteral("meldung"));
         auto* koerper = new QWidget(this);
@@ -33,14 +34,14 @@ class Meldungsbox : public ErgebnisDialog<bool> {
         meldung->setTextFormat(Qt::PlainText);
         meldung->setWordWrap(true);
         meldung->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        meldung->setMaximumWidth(420);
+        meldung->setMaximumWidth(umbruch);
         meldung->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // Short texts keep their natural width, long ones wrap at 420 pixels.
-        meldung->setMinimumWidth(
-            std::min(420, meldung->fontMetrics()
-                                  .boundingRect(QRect(0, 0, 420, 10000), Qt::TextWordWrap, text)
-                                  .width() +
-                              2));
+        // Short texts keep their natural width, long ones wrap.
+        meldung->setMinimumWidth(std::min(
+            umbruch, meldung->fontMetrics()
+                             .boundingRect(QRect(0, 0, umbruch, 10000), Qt::TextWordWrap, text)
+                             .width() +
+                         2));
         reihe->addWidget(meldung, 1);
         hauptlayout()->addWidget(koerper);
 
@@ -92,14 +93,16 @@ class Eingabebox : public ErgebnisDialog<QString> {
     QLineEdit* feld_;
 };
 
-void meldung(QWidget* master, const QString& titel, const QString& text, const QString& icon) {
-    (new Meldungsbox(master, titel, text, icon, {{QStringLiteral("OK"), true}}, 0))->zeigen();
+void meldung(QWidget* master, const QString& titel, const QString& text, const QString& icon,
+             int umbruch = UMBRUCH) {
+    (new Meldungsbox(master, titel, text, icon, {{QStringLiteral("OK"), true}}, 0, umbruch))
+        ->zeigen();
 }
 
 }  // namespace
 
-void info(QWidget* master, const QString& titel, const QString& text) {
-    meldung(master, titel, text, QStringLiteral("info"));
+void info(QWidget* master, const QString& titel, const QString& text, int umbruch) {
+    meldung(master, titel, text, QStringLiteral("info"), umbruch);
 }
 
 void warnung(QWidget* master, const QString& titel, const QString& text) {

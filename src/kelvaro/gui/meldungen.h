@@ -10,8 +10,12 @@ class QWidget;
 
 namespace kelvaro::gui {
 
-// A message with an icon and an "OK" button (Return confirms, Escape closes).
-void info(QWidget* master, const QString& titel, const QString& text);
+// Where a box's text wraps, in pixels.
+inline constexpr int UMBRUCH = 420;
+
+// A message with an icon and an "OK" button (Return confirms, Escape closes). `umbruch` is wider
+// only for a text laid out in lines of its own (the short guide).
+void info(QWidget* master, const QString& titel, const QString& text, int umbruch = UMBRUCH);
 void warnung(QWidget* master, const QString& titel, const QString& text);
 void fehler(QWidget* master, const QString& titel, const QString& text);
 

@@ -29,6 +29,16 @@ class Echt final : public Systemdialoge {
         return pfad;
     }
 
+    QString datei_oder_neu(QWidget* eltern, const QString& titel, const QString& start,
+                           const QString& filter, const QString& endung) override {
+        QFileDialog wahl(eltern, titel, start, filter);
+        wahl.setAcceptMode(QFileDialog::AcceptSave);
+        wahl.setFileMode(QFileDialog::AnyFile);
+        wahl.setDefaultSuffix(endung);
+        wahl.setOption(QFileDialog::DontConfirmOverwrite, true);
+        return wahl.exec() == QDialog::Accepted ? wahl.selectedFiles().value(0) : QString();
+    }
+
     QString ordner_waehlen(QWidget* eltern, const QString& titel, const QString& start) override {
         return QFileDialog::getExistingDirectory(eltern, titel, start);
     }

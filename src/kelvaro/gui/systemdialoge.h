@@ -21,9 +21,13 @@ class Systemdialoge {
     virtual QString datei_oeffnen(QWidget* eltern, const QString& titel, const QString& start,
                                   const QString& filter) = 0;
     // Where to save a file, starting with the proposed path; empty when cancelled. The default
-    // extension is added when the user typed a name without one.
+    // extension `endung` (without dot) is added when the user typed a name without one.
     virtual QString datei_speichern(QWidget* eltern, const QString& titel, const QString& vorschlag,
                                     const QString& filter, const QString& endung) = 0;
+    // A file to open or to create (no question about overwriting: an existing file is opened, not
+    // replaced); empty when cancelled. `endung` as for datei_speichern.
+    virtual QString datei_oder_neu(QWidget* eltern, const QString& titel, const QString& start,
+                                   const QString& filter, const QString& endung) = 0;
     // A folder; empty when cancelled.
     virtual QString ordner_waehlen(QWidget* eltern, const QString& titel, const QString& start) = 0;
     // Shows the folder in the system's file manager without waiting; failures are ignored.

@@ -369,7 +369,7 @@ void App::sicherung() {
                                   .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     const QString ziel =
         systemdialoge().datei_speichern(this, QStringLiteral("Datensicherung speichern"), vorschlag,
-                                        QStringLiteral("Datenbank (*.db)"), QStringLiteral(".db"));
+                                        QStringLiteral("Datenbank (*.db)"), QStringLiteral("db"));
     if (ziel.isEmpty()) return;
     db_->backup(qpfad(ziel));
     info(this, QStringLiteral("Datensicherung"), QStringLiteral("Sicherung gespeichert:\n") + ziel);
@@ -486,7 +486,8 @@ void App::einstellungen() {
 }
 
 void App::hilfe() {
-    info(this, QStringLiteral("Kurzanleitung"), QString::fromUtf8(KURZANLEITUNG));
+    // The guide is laid out in lines of its own: wide enough that none of them wraps.
+    info(this, QStringLiteral("Kurzanleitung"), QString::fromUtf8(KURZANLEITUNG), 720);
 }
 
 }  // namespace kelvaro::gui

@@ -1,9 +1,9 @@
 #include <kelvaro/gui/dialogs/einstellungen.h>
 
 #include <kelvaro/gui/modal.h>
+#include <kelvaro/gui/systemdialoge.h>
 #include <kelvaro/gui/win95.h>
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,14 +31,9 @@ QLabel* beschriftung(QWidget* master, const QString& text, bool grau = false) {
 }  // namespace
 
 QString datenbank_waehlen(QWidget* master, const QString& start) {
-    QFileDialog wahl(master, QStringLiteral("Datenbank wählen oder neu anlegen"), start,
-                     QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
-    wahl.setAcceptMode(QFileDialog::AcceptSave);
-    wahl.setFileMode(QFileDialog::AnyFile);
-    wahl.setDefaultSuffix(QStringLiteral("db"));
-    wahl.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (wahl.exec() != QDialog::Accepted || wahl.selectedFiles().isEmpty()) return {};
-    return wahl.selectedFiles().front();
+    return systemdialoge().datei_oder_neu(
+        master, QStringLiteral("Datenbank wählen oder neu anlegen"), start,
+        QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"), QStringLiteral("db"));
 }
 
 EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& einstellungen,

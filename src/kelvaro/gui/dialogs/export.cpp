@@ -2,12 +2,12 @@
 
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/modal.h>
+#include <kelvaro/gui/systemdialoge.h>
 #include <kelvaro/gui/win95.h>
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,7 +70,7 @@ enum Spalte { haken_spalte, name_spalte, anzahl_spalte, summe_spalte, spalten };
 }  // namespace
 
 QString zielordner_waehlen(QWidget* master, const QString& start) {
-    return QFileDialog::getExistingDirectory(master, QStringLiteral("Zielordner wählen"), start);
+    return systemdialoge().ordner_waehlen(master, QStringLiteral("Zielordner wählen"), start);
 }
 
 QString datum_text(const Datum& d) {

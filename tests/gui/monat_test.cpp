@@ -93,6 +93,23 @@ QString mit_frage(App& app, const QStringList& pfade, const QString& titel, bool
     return frage;
 }
 
+// Clicks "Abbrechen" once in the progress window as soon as it shows. The window reacts only
+// between files: a zero timer finds it there.
+struct Abbrechen {
+    bool geklickt = false;
+    QTimer suche;
+    Abbrechen() {
+        suche.setInterval(0);
+        QObject::connect(&suche, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!geklickt && w->isVisible() &&
+                    w->findChild<QWidget*>(QStringLiteral("fortschritt_text")))
+                    geklickt = test::klicken(w, QStringLiteral("Abbrechen"));
+        });
+        suche.start();
+    }
+};
+
 std::int64_t haendler_anlegen(Datenbank& db, const std::string& name, const std::string& kennung) {
     Haendler h;
     h.name = name;
@@ -267,18 +284,7 @@ class MonatTest : public QObject {
         test::FakeSystemdialoge system;
         App app;
         app.show();
-        // The progress window reacts only between files: a zero timer finds it there.
-        bool geklickt = false;
-        QTimer suche;
-        suche.setInterval(0);
-        connect(&suche, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->findChild<QWidget*>(QStringLiteral("fortschritt_text")) &&
-                    !geklickt) {
-                    geklickt = test::klicken(w, QStringLiteral("Abbrechen"));
-                }
-        });
-        suche.start();
+        Abbrechen abbrechen;
         std::vector<std::pair<QString, QString>> zeilen;
         Boxen boxen;
         boxen.dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
@@ -286,7 +292,7 @@ class MonatTest : public QObject {
             QTest::keyClick(b, Qt::Key_Escape);
         });
         bis_fertig(boxen, [&] { app.importieren(pfade); });
-        QVERIFY(geklickt);
+        QVERIFY(abbrechen.geklickt);
         QCOMPARE(zeilen.size(), std::size_t{3});
         QCOMPARE(zeilen[0].second, QStringLiteral("OK"));
         QCOMPARE(zeilen[1].second, QStringLiteral("nicht eingelesen (abgebrochen)"));
@@ -583,6 +589,46 @@ class MonatTest : public QObject {
             QStringLiteral("2.  Neue Abrechnung (Strg+N), z. B. „Oktober 2026“.")));
         QVERIFY(hilfe.gesehen.value(0).endsWith(
             QStringLiteral("Alles wird automatisch in der Datenbank gespeichert.")));
+    }
+
+    // Cancelling the export stops after the dealer in hand: his files stay and his lines are
+    // marked, the other dealer's lines stay open, and the message says so.
+    void export_abbrechen() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.db());
+            m = test::kleiner_monat(db);
+        }
+        const fs::path ziel = d.ordner.pfad() / "export";
+        Fortschritt::verzoegerung_ms = 0;
+        test::FakeSystemdialoge system;
+        App app;
+        app.settings()["export_ordner"] = ziel.string();
+        app.show();
+        Abbrechen abbrechen;
+        QString meldung;
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Abrechnungen exportieren"),
+                  [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); })
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] { app.exportieren(); });
+        QVERIFY(abbrechen.geklickt);
+        QVERIFY2(meldung.startsWith(QStringLiteral("1 Datei(en) gespeichert")),
+                 qPrintable(meldung));
+        QVERIFY(
+            meldung.contains(QStringLiteral("Abgebrochen: 1 Händler wurden nicht exportiert.")));
+        QVERIFY(fs::exists(ziel / "Handy Shop Nord - Oktober 2026.xlsx"));
+        QVERIFY(!fs::exists(ziel / "Mobilfunk Süd - Oktober 2026.xlsx"));
+        for (const auto& p : app.positionen())
+            if (p.haendler_id == m.nord)
+                QVERIFY(p.abgerechnet);
+            else if (p.haendler_id == m.sued)
+                QVERIFY(!p.abgerechnet);
     }
 };
 

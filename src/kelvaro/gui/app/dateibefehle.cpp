@@ -310,6 +310,7 @@ void App::exportieren() {
 
     std::vector<fs::path> geschrieben;
     std::vector<std::int64_t> uebergeben;
+    std::size_t fertig = 0;
     {
         Beschaeftigt uhr;
         Fortschritt fortschritt(this, QStringLiteral("Exportieren"),
@@ -333,6 +334,7 @@ void App::exportieren() {
                 return;
             }
             uebergeben.insert(uebergeben.end(), pids.begin(), pids.end());
+            ++fertig;
         }
     }
 
@@ -357,6 +359,9 @@ void App::exportieren() {
                     "\n\nGleiche Dateinamen vermieden – die Händlernummer steht im "
                     "Namen von:\n") +
                 umbenannt.join(QLatin1Char('\n'));
+    if (fertig < plaene.size())
+        text += QStringLiteral("\n\nAbgebrochen: %1 Händler wurden nicht exportiert.")
+                    .arg(plaene.size() - fertig);
     text += markiert;
     info(this, QStringLiteral("Export"), text);
     if (wahl->oeffnen) systemdialoge().ordner_oeffnen(q(wahl->ordner));

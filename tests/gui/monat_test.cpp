@@ -93,6 +93,25 @@ QString mit_frage(App& app, const QStringList& pfade, const QString& titel, bool
     return frage;
 }
 
+// Runs `befehl`, confirms the export dialog with Return (after setting the title for the file
+// names, when given) and returns the closing message.
+QString mit_export(const std::function<void()>& befehl, std::optional<QString> titel = {}) {
+    QString meldung;
+    Boxen boxen;
+    boxen
+        .dann(QStringLiteral("Abrechnungen exportieren"),
+              [&](QWidget* b) {
+                  if (titel) b->findChild<QLineEdit*>(QStringLiteral("titel"))->setText(*titel);
+                  QTest::keyClick(b, Qt::Key_Return);
+              })
+        .dann(QStringLiteral("Export"), [&](QWidget* b) {
+            meldung = test::texte(b);
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+    bis_fertig(boxen, befehl);
+    return meldung;
+}
+
 // Clicks "Abbrechen" once in the progress window as soon as it shows. The window reacts only
 // between files: a zero timer finds it there.
 struct Abbrechen {
@@ -323,17 +342,9 @@ class MonatTest : public QObject {
         app.settings()["export_ordner"] = ziel.string();
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
-        QString meldung;
-        Boxen boxen;
-        boxen
-            .dann(QStringLiteral("Abrechnungen exportieren"),
-                  [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); })
-            .dann(QStringLiteral("Export"), [&](QWidget* b) {
-                meldung = test::texte(b);
-                QTest::keyClick(b, Qt::Key_Return);
-            });
         QCOMPARE(DESIGN, design);
-        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
+        const QString meldung =
+            mit_export([&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
         // Airtime at 0 % pays nothing: no airtime list.
         QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert in:\n") + qs(ziel)),
                  qPrintable(meldung));
@@ -388,19 +399,7 @@ class MonatTest : public QObject {
         App app;
         app.settings()["export_ordner"] = ziel.string();
         app.show();
-        QString meldung;
-        Boxen boxen;
-        boxen
-            .dann(QStringLiteral("Abrechnungen exportieren"),
-                  [&](QWidget* b) {
-                      b->findChild<QLineEdit*>(QStringLiteral("titel"))->setText(titel);
-                      QTest::keyClick(b, Qt::Key_Return);
-                  })
-            .dann(QStringLiteral("Export"), [&](QWidget* b) {
-                meldung = test::texte(b);
-                QTest::keyClick(b, Qt::Key_Return);
-            });
-        bis_fertig(boxen, [&] { app.exportieren(); });
+        const QString meldung = mit_export([&] { app.exportieren(); }, titel);
         QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert")),
                  qPrintable(meldung));
         std::vector<fs::path> dateien;
@@ -607,16 +606,7 @@ class MonatTest : public QObject {
         app.settings()["export_ordner"] = ziel.string();
         app.show();
         Abbrechen abbrechen;
-        QString meldung;
-        Boxen boxen;
-        boxen
-            .dann(QStringLiteral("Abrechnungen exportieren"),
-                  [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); })
-            .dann(QStringLiteral("Export"), [&](QWidget* b) {
-                meldung = test::texte(b);
-                QTest::keyClick(b, Qt::Key_Return);
-            });
-        bis_fertig(boxen, [&] { app.exportieren(); });
+        const QString meldung = mit_export([&] { app.exportieren(); });
         QVERIFY(abbrechen.geklickt);
         QVERIFY2(meldung.startsWith(QStringLiteral("1 Datei(en) gespeichert")),
                  qPrintable(meldung));

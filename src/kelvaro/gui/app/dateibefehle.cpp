@@ -248,13 +248,15 @@ void App::exportieren() {
         return;
     }
 
+    const auto name_von = [this](std::int64_t hid) {
+        const auto name = haendler_namen_.find(hid);
+        return name != haendler_namen_.end() ? name->second : std::to_string(hid);
+    };
     std::vector<ExportHaendler> liste;
     for (const auto& [hid, zeilen] : offen) {
         Cent summe = 0;
         for (const auto& p : zeilen) summe += p.betrag;
-        const auto name = haendler_namen_.find(hid);
-        liste.push_back({hid, name != haendler_namen_.end() ? name->second : std::to_string(hid),
-                         static_cast<std::int64_t>(zeilen.size()), summe});
+        liste.push_back({hid, name_von(hid), static_cast<std::int64_t>(zeilen.size()), summe});
     }
     std::stable_sort(liste.begin(), liste.end(), [](const auto& a, const auto& b) {
         return QString::fromStdString(a.name).toLower() < QString::fromStdString(b.name).toLower();
@@ -286,7 +288,7 @@ void App::exportieren() {
     std::vector<fs::path> belegt;
     QStringList umbenannt;
     for (std::int64_t hid : wahl->ids) {
-        Plan plan{haendler_namen_.count(hid) ? haendler_namen_.at(hid) : std::to_string(hid), {}};
+        Plan plan{name_von(hid), {}};
         for (const PositionZeile& p : offen[hid])
             if (!wahl->zeitraum || wahl->zeitraum->enthaelt(p)) plan.positionen.push_back(p);
         const std::string grundname = plan.name;

@@ -141,6 +141,13 @@ class App : public QWidget, public Sperrbereich {
     QTreeView* htree() const { return htree_; }
     QTreeView* ptree() const { return ptree_; }
     QLineEdit* suchfeld() const { return suchfeld_; }
+    // The search field with its label, the dealer and position panels and the button
+    // "Prozent..." below the table (the tour points at them).
+    QWidget* suchrahmen() const { return suchrahmen_; }
+    Fenster* f_h() const { return f_h_; }
+    Fenster* f_p() const { return f_p_; }
+    QPushButton* b_prozent() const { return b_prozent_; }
+    Icons& icons() { return icons_; }
     QSplitter* pw() const { return pw_; }
     const std::map<QString, ToolbarButton*>& tb() const { return tb_; }
     bool schliesst() const { return schliesst_; }

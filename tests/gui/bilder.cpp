@@ -212,6 +212,7 @@ void hauptfenster_bild() {
         kelvaro::Datenbank db(kelvaro::config::db_path());
         kelvaro::test::kleiner_monat(db);
     }
+    kelvaro::gui::App::start_hilfen = false;
     kelvaro::gui::App app;
     app.resize(1200, 720);
     app.show();

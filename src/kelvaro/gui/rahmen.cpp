@@ -3,6 +3,7 @@
 #include <kelvaro/gui/rahmen.h>
 
 #include <kelvaro/gui/modal.h>
+#include <kelvaro/gui/nativ.h>
 #include <kelvaro/gui/win32.h>
 #include <kelvaro/gui/win95.h>
 
@@ -17,6 +18,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -92,6 +94,16 @@ QRect zentriert(QSize groesse, const QRect& bereich) {
                  groesse.height());
 }
 
+// The taskbar notices a changed window style only when the window is shown again.
+void neu_zeigen(QWidget* fenster) {
+    fenster->hide();
+    QTimer::singleShot(TASKLEISTE_MS, fenster, [fenster] {
+        fenster->show();
+        fenster->raise();
+        fenster->activateWindow();
+    });
+}
+
 // A dialog or the tour bubble is cancelled; a window without that (an open menu) is closed.
 void abbrechen_oder_schliessen(QWidget* fenster) {
     if (auto* abbrechbar = dynamic_cast<Abbrechbar*>(fenster))
@@ -146,14 +158,7 @@ QPixmap griff_bild(int groesse) {
 }
 
 void taskleiste_anzeigen(QWidget* fenster) {
-    if (!fenster || !win32::taskleisteneintrag(fenster)) return;
-    // The taskbar notices the new style only when the window is shown again.
-    fenster->hide();
-    QTimer::singleShot(TASKLEISTE_MS, fenster, [fenster] {
-        fenster->show();
-        fenster->raise();
-        fenster->activateWindow();
-    });
+    if (fenster && win32::taskleisteneintrag(fenster)) neu_zeigen(fenster);
 }
 
 QRect arbeitsbereich(QWidget* fenster) {
@@ -165,27 +170,7 @@ QRect arbeitsbereich(QWidget* fenster) {
 // ---- pure computations ------------------------------------------------------------------------
 
 QString welcher_rand(int x, int y, int w, int h, int rand, int ecke) {
-    QString senkrecht, waagrecht;
-    if (y < rand)
-        senkrecht = QStringLiteral("n");
-    else if (y >= h - rand)
-        senkrecht = QStringLiteral("s");
-    if (x < rand)
-        waagrecht = QStringLiteral("w");
-    else if (x >= w - rand)
-        waagrecht = QStringLiteral("e");
-    if (!senkrecht.isEmpty() && waagrecht.isEmpty()) {
-        if (x < ecke)
-            waagrecht = QStringLiteral("w");
-        else if (x >= w - ecke)
-            waagrecht = QStringLiteral("e");
-    } else if (senkrecht.isEmpty() && !waagrecht.isEmpty()) {
-        if (y < ecke)
-            senkrecht = QStringLiteral("n");
-        else if (y >= h - ecke)
-            senkrecht = QStringLiteral("s");
-    }
-    return senkrecht + waagrecht;
+    return kante_name(kante_bei(x, y, w, h, rand, ecke));
 }
 
 QRect groesse_ziehen_rechnen(const QString& rand, const QRect& start, int dx, int dy, int minbreite,
@@ -480,7 +465,57 @@ Hauptrahmen::Hauptrahmen(QWidget* root, const QString& titel, const QPixmap& ico
     connect(alt_f4_taste, &QShortcut::activated, this,
             [this] { alt_f4(QApplication::focusWidget()); });
 
-    QTimer::singleShot(TASKLEISTE_START_MS, this, [this] { taskleiste_anzeigen(root_); });
+    if (NATIVER_RAHMEN && win32::fenstersystem().ist_windows()) {
+        nativ_ = std::make_unique<NativerRahmen>(root_, RAND, ECKE);
+        // Shows, window id changes and configure events of the root.
+        root_->installEventFilter(this);
+        nativ_einrichten();
+    }
+    QTimer::singleShot(TASKLEISTE_START_MS, this, [this] {
+        if (!nativ_einrichten()) return taskleiste_anzeigen(root_);
+        // Set up before the window was first shown, the window has its taskbar entry already;
+        // set up later, the style is written but the taskbar has not noticed it.
+        if (taskleiste_auffrischen_) neu_zeigen(root_);
+    });
+}
+
+Hauptrahmen::~Hauptrahmen() = default;
+
+bool Hauptrahmen::nativ_an() const {
+    return nativ_ && nativ_->aktiv();
+}
+
+bool Hauptrahmen::nativ_einrichten() {
+    if (!nativ_) return false;
+    if (nativ_->aktiv() && !nativ_->veraltet()) return true;
+    // Shown for the system: the toolkit's show event comes before the window appears.
+    const QWindow* fenster = root_->windowHandle();
+    const bool sichtbar = fenster && fenster->isVisible();
+    const bool aktiv = nativ_->veraltet() ? nativ_->neu_einrichten() : nativ_->einrichten();
+    if (aktiv) taskleiste_auffrischen_ = sichtbar;
+    return aktiv;
+}
+
+void Hauptrahmen::fenster_geaendert() {
+    if (nativ_->veraltet()) nativ_einrichten();
+    if (!nativ_an()) return;
+    // Maximised or restored by the system itself: Win+Up, a drag to the top edge, the taskbar.
+    const bool zoom = nativ_->maximiert();
+    if (zoom != maximiert_) {
+        maximiert_ = zoom;
+        titelleiste_->max_symbol(zoom);
+        cursor_zurueck();
+    }
+    if (!maximiert_ && !(root_->windowState() &
+                         (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        normal_ = root_->geometry();
+}
+
+bool Hauptrahmen::nativ_groesse(const QString& rand) {
+    if (rand.isEmpty() || !nativ_an() || maximiert_) return false;
+    if (!nativ_->groesse_ziehen(kante_aus(rand))) return false;
+    rand_.clear();
+    return true;
 }
 
 void Hauptrahmen::set_titel(const QString& text) {
@@ -506,6 +541,7 @@ void Hauptrahmen::geometrie_setzen(const QString& geo, bool maximiert) {
     const QRect r = anfangsgeometrie(geo, arbeitsbereich(root_));
     root_->setGeometry(r);
     normal_ = r;
+    nativ_einrichten();
     if (maximiert && klassisch_) QTimer::singleShot(MAXIMIEREN_MS, this, [this] { maximieren(); });
 }
 
@@ -524,6 +560,14 @@ void Hauptrahmen::maximieren() {
     }
     if (maximiert_) return;
     normal_ = root_->geometry();
+    if (nativ_an()) {
+        // The system maximises to the work area, with its animation.
+        nativ_->befehl(win32::SC_MAXIMIZE);
+        maximiert_ = nativ_->maximiert();
+        titelleiste_->max_symbol(maximiert_);
+        if (maximiert_) cursor_zurueck();
+        return;
+    }
     root_->setGeometry(arbeitsbereich(root_));
     maximiert_ = true;
     titelleiste_->max_symbol(true);
@@ -536,6 +580,12 @@ void Hauptrahmen::wiederherstellen() {
         return;
     }
     if (!maximiert_) return;
+    if (nativ_an()) {
+        nativ_->befehl(win32::SC_RESTORE);
+        maximiert_ = nativ_->maximiert();
+        titelleiste_->max_symbol(maximiert_);
+        return;
+    }
     maximiert_ = false;
     if (normal_) root_->setGeometry(*normal_);
     titelleiste_->max_symbol(false);
@@ -603,6 +653,23 @@ void Hauptrahmen::groesse_anwenden() {
 
 bool Hauptrahmen::eventFilter(QObject* objekt, QEvent* ereignis) {
     const QEvent::Type art = ereignis->type();
+    if (objekt == root_) {
+        if (!nativ_) return false;
+        switch (art) {
+            case QEvent::Show:
+            case QEvent::WinIdChange:
+                nativ_einrichten();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+                fenster_geaendert();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
     if (objekt == inhalt_ || objekt == titelleiste_) {
         if (art == QEvent::Enter) cursor_zurueck();
         return false;
@@ -624,10 +691,12 @@ bool Hauptrahmen::eventFilter(QObject* objekt, QEvent* ereignis) {
 
     if (art == QEvent::MouseButtonPress) {
         if (maus->button() != Qt::LeftButton) return false;
-        groesse_start(
+        const QString rand =
             ist_griff ? QStringLiteral("se")
-                      : welcher_rand(p.x(), p.y(), aussen_->width(), aussen_->height(), RAND, ECKE),
-            global);
+                      : welcher_rand(p.x(), p.y(), aussen_->width(), aussen_->height(), RAND, ECKE);
+        // With the native frame the system sizes the window; the press ends here.
+        if (nativ_groesse(rand)) return true;
+        groesse_start(rand, global);
         return ist_griff || !rand_.isEmpty();
     }
     if (art == QEvent::MouseButtonRelease) {

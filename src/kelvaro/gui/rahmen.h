@@ -6,6 +6,8 @@
 // and the pure computations of the frame (edge under the pointer, resizing, geometry texts).
 #pragma once
 
+#include <kelvaro/gui/nativ.h>
+
 #include <QFrame>
 #include <QHash>
 #include <QLabel>
@@ -18,12 +20,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvaro::gui {
 
 // On Windows a title-bar drag is handed to the system (snapping to the screen edges).
 inline bool NATIV_VERSCHIEBEN = true;
+// On Windows the main window of the win95 design gets the native frame: the system moves, sizes
+// and maximises it, while the program draws all of it.
+inline bool NATIVER_RAHMEN = true;
 
 // A title-button picture: "min" (8×8), "max" (9×8), "restore" (8×8) or "close" (8×7); black
 // pixels on transparent. An unknown name gives a null picture.
@@ -141,12 +147,17 @@ class Hauptrahmen : public QWidget {
     Hauptrahmen(QWidget* root, const QString& titel, const QPixmap& icon,
                 std::function<void()> schliessen, bool klassisch = true, int minbreite = 900,
                 int minhoehe = 520);
+    ~Hauptrahmen() override;
 
     QWidget* inhalt() const { return inhalt_; }
     Titelleiste* titelleiste() const { return titelleiste_; }
     bool maximiert() const { return maximiert_; }
     bool klassisch() const { return klassisch_; }
     QList<QWidget*> sperrbereich() const { return {inhalt_}; }
+    // The Windows native frame (win95 design on Windows only), else null.
+    NativerRahmen* nativ() const { return nativ_.get(); }
+    // The native frame is installed: the system moves, sizes and maximises the window.
+    bool nativ_an() const;
 
     void set_titel(const QString& text);
     // The size grip for the status bar (win95 design), else null; the caller places it.
@@ -168,9 +179,13 @@ class Hauptrahmen : public QWidget {
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
   private:
-    // Whether the Windows native frame runs the moves, sizes and maximising; not set up here, so
-    // the frame works the toolkit way on every system.
-    bool nativ_an() const { return false; }
+    // Sets the native frame up if it is not active or the toolkit replaced its window; true if it
+    // is active afterwards.
+    bool nativ_einrichten();
+    // A configure event of the root: follows a state the system changed by itself.
+    void fenster_geaendert();
+    // The press on an edge starts the system's size loop; false where the system cannot.
+    bool nativ_groesse(const QString& rand);
     void cursor_setzen(const QString& rand);
     void cursor_zurueck();
     void groesse_start(const QString& rand, const QPoint& global);
@@ -188,6 +203,10 @@ class Hauptrahmen : public QWidget {
     Titelleiste* titelleiste_ = nullptr;
     QPointer<QLabel> griff_;
     bool rand_cursor_ = false;
+    std::unique_ptr<NativerRahmen> nativ_;
+    // The taskbar entry must be refreshed once the native frame is set up: it was set up only
+    // after the window had been shown.
+    bool taskleiste_auffrischen_ = true;
 
     // the resize in progress
     QString rand_;

@@ -35,6 +35,17 @@ class Neutral final : public Fenstersystem {
     bool EnableWindow(Handle, bool) override { return false; }
     bool IsWindowEnabled(Handle) override { return true; }
     Handle GetLastActivePopup(Handle) override { return 0; }
+    bool IsZoomed(Handle) override { return false; }
+    bool GetWindowRect(Handle, Rechteck*) override { return false; }
+    bool GetClientRect(Handle, Rechteck*) override { return false; }
+    bool SetWindowPos(Handle, Handle, int, int, int, int, unsigned) override { return false; }
+    Handle MonitorFromRect(const Rechteck&, unsigned) override { return 0; }
+    bool GetMonitorInfoW(Handle, MonitorInfo*) override { return false; }
+    qintptr SendMessageW(Handle, unsigned, quintptr, qintptr) override { return 0; }
+    qintptr DefWindowProcW(Handle, unsigned, quintptr, qintptr) override { return 0; }
+    std::int32_t DwmSetWindowAttribute(Handle, unsigned, const void*, unsigned) override {
+        return -1;
+    }
 };
 
 Fenstersystem* eingesetzt = nullptr;
@@ -108,7 +119,7 @@ bool taskleisteneintrag(const QWidget* fenster) {
     if (!h) return false;
     Fenstersystem& s = fenstersystem();
     const long alt = s.GetWindowLongW(h, GWL_EXSTYLE);
-    const long neu = (alt & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW;
+    const long neu = mit_taskleisteneintrag(alt);
     if (neu == alt) return false;
     s.SetWindowLongW(h, GWL_EXSTYLE, neu);
     return true;

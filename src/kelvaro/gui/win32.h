@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <vector>
 
 namespace kelvaro::gui::win32 {
@@ -30,6 +31,28 @@ inline constexpr unsigned GW_HWNDNEXT = 2;
 inline constexpr unsigned WM_NCLBUTTONDOWN = 0xA1;
 inline constexpr quintptr HTCAPTION = 2;
 inline constexpr int SW_MINIMIZE = 6;
+
+// The extended style of a window with its own taskbar and Alt+Tab entry.
+inline long mit_taskleisteneintrag(long exstil) {
+    return (exstil & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW;
+}
+
+// A rectangle as the system passes it (RECT): right and bottom lie just outside.
+struct Rechteck {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    std::int32_t breite() const { return right - left; }
+    std::int32_t hoehe() const { return bottom - top; }
+    friend bool operator==(const Rechteck&, const Rechteck&) = default;
+};
+
+// What the system says about a monitor (MONITORINFO); cbSize is set by the caller.
+struct MonitorInfo {
+    std::uint32_t cbSize = sizeof(MonitorInfo);
+    Rechteck rcMonitor;
+    Rechteck rcWork;  // the monitor without the taskbar
+    std::uint32_t dwFlags = 0;
+};
 
 // The system calls the helpers need, one method each.
 class Fenstersystem {
@@ -56,6 +79,24 @@ class Fenstersystem {
     virtual bool EnableWindow(Handle h, bool an) = 0;
     virtual bool IsWindowEnabled(Handle h) = 0;
     virtual Handle GetLastActivePopup(Handle h) = 0;
+
+    // ---- for the native frame of the main window ----
+    virtual bool IsZoomed(Handle h) = 0;
+    // False, with `r` untouched, if the system cannot tell.
+    virtual bool GetWindowRect(Handle h, Rechteck* r) = 0;
+    virtual bool GetClientRect(Handle h, Rechteck* r) = 0;
+    virtual bool SetWindowPos(Handle h, Handle danach, int x, int y, int breite, int hoehe,
+                              unsigned flags) = 0;
+    // A monitor handle, 0 for none.
+    virtual Handle MonitorFromRect(const Rechteck& r, unsigned flags) = 0;
+    virtual bool GetMonitorInfoW(Handle monitor, MonitorInfo* info) = 0;
+    virtual qintptr SendMessageW(Handle h, unsigned nachricht, quintptr wparam, qintptr lparam) = 0;
+    // The system's own processing of a message, for a window whose messages the program answers.
+    virtual qintptr DefWindowProcW(Handle h, unsigned nachricht, quintptr wparam,
+                                   qintptr lparam) = 0;
+    // The desktop window manager's attribute call; its result code (0 for success).
+    virtual std::int32_t DwmSetWindowAttribute(Handle h, unsigned attribut, const void* wert,
+                                               unsigned groesse) = 0;
 };
 
 // The system in use: the real one on Windows, the neutral one elsewhere, unless a test set one.

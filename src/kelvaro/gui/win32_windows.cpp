@@ -1,8 +1,13 @@
 // The window system on Windows: each method calls the user-interface function of its name.
-// Handles cross at full pointer width.
+// Handles cross at full pointer width. The desktop window manager's library is loaded on first
+// use, so a Windows without it still runs.
 #ifdef _WIN32
 
+// Before the system header, whose macros would otherwise replace the program's constant names.
+#include <kelvaro/gui/nativ.h>
 #include <kelvaro/gui/win32.h>
+
+#include <cstddef>
 
 #include <QWidget>
 
@@ -16,6 +21,19 @@
 
 namespace kelvaro::gui::win32 {
 
+// The program's records read the system's memory as it lies: same size, same places.
+static_assert(sizeof(Rechteck) == sizeof(RECT));
+static_assert(offsetof(Rechteck, left) == offsetof(RECT, left));
+static_assert(offsetof(Rechteck, top) == offsetof(RECT, top));
+static_assert(offsetof(Rechteck, right) == offsetof(RECT, right));
+static_assert(offsetof(Rechteck, bottom) == offsetof(RECT, bottom));
+static_assert(sizeof(NcCalcSizeParams) == sizeof(NCCALCSIZE_PARAMS));
+static_assert(offsetof(NcCalcSizeParams, lppos) == offsetof(NCCALCSIZE_PARAMS, lppos));
+static_assert(offsetof(Botschaft, hwnd) == offsetof(MSG, hwnd));
+static_assert(offsetof(Botschaft, message) == offsetof(MSG, message));
+static_assert(offsetof(Botschaft, wParam) == offsetof(MSG, wParam));
+static_assert(offsetof(Botschaft, lParam) == offsetof(MSG, lParam));
+
 namespace {
 
 HWND fenster_von(Handle h) {
@@ -24,6 +42,28 @@ HWND fenster_von(Handle h) {
 
 Handle handle_von(HWND h) {
     return reinterpret_cast<Handle>(h);
+}
+
+RECT rect_von(const Rechteck& r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
+
+Rechteck rechteck_von(const RECT& r) {
+    return Rechteck{r.left, r.top, r.right, r.bottom};
+}
+
+using DwmAttributFn = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
+
+// DwmSetWindowAttribute, or null where the system lacks it; looked up once.
+DwmAttributFn dwm_attribut() {
+    static const DwmAttributFn fn = []() -> DwmAttributFn {
+        HMODULE dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!dwm) return nullptr;
+        // Through the generic function type, which the compiler lets convert to any other.
+        return reinterpret_cast<DwmAttributFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(dwm, "DwmSetWindowAttribute")));
+    }();
+    return fn;
 }
 
 // In 32-bit builds SetWindowLongPtrW is a macro for SetWindowLongW; it is called here, before the
@@ -89,6 +129,51 @@ class Windows final : public Fenstersystem {
     bool IsWindowEnabled(Handle h) override { return ::IsWindowEnabled(fenster_von(h)) != FALSE; }
     Handle GetLastActivePopup(Handle h) override {
         return handle_von(::GetLastActivePopup(fenster_von(h)));
+    }
+    bool IsZoomed(Handle h) override { return ::IsZoomed(fenster_von(h)) != FALSE; }
+    bool GetWindowRect(Handle h, Rechteck* r) override {
+        RECT rect;
+        if (!::GetWindowRect(fenster_von(h), &rect)) return false;
+        *r = rechteck_von(rect);
+        return true;
+    }
+    bool GetClientRect(Handle h, Rechteck* r) override {
+        RECT rect;
+        if (!::GetClientRect(fenster_von(h), &rect)) return false;
+        *r = rechteck_von(rect);
+        return true;
+    }
+    bool SetWindowPos(Handle h, Handle danach, int x, int y, int breite, int hoehe,
+                      unsigned flags) override {
+        return ::SetWindowPos(fenster_von(h), fenster_von(danach), x, y, breite, hoehe, flags) !=
+               FALSE;
+    }
+    Handle MonitorFromRect(const Rechteck& r, unsigned flags) override {
+        const RECT rect = rect_von(r);
+        return reinterpret_cast<Handle>(::MonitorFromRect(&rect, flags));
+    }
+    bool GetMonitorInfoW(Handle monitor, MonitorInfo* info) override {
+        MONITORINFO mi{};
+        mi.cbSize = sizeof mi;
+        if (!::GetMonitorInfoW(reinterpret_cast<HMONITOR>(monitor), &mi)) return false;
+        info->rcMonitor = rechteck_von(mi.rcMonitor);
+        info->rcWork = rechteck_von(mi.rcWork);
+        info->dwFlags = mi.dwFlags;
+        return true;
+    }
+    qintptr SendMessageW(Handle h, unsigned nachricht, quintptr wparam, qintptr lparam) override {
+        return static_cast<qintptr>(::SendMessageW(
+            fenster_von(h), nachricht, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)));
+    }
+    qintptr DefWindowProcW(Handle h, unsigned nachricht, quintptr wparam, qintptr lparam) override {
+        return static_cast<qintptr>(::DefWindowProcW(
+            fenster_von(h), nachricht, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)));
+    }
+    std::int32_t DwmSetWindowAttribute(Handle h, unsigned attribut, const void* wert,
+                                       unsigned groesse) override {
+        const DwmAttributFn fn = dwm_attribut();
+        if (!fn) return static_cast<std::int32_t>(E_NOTIMPL);
+        return static_cast<std::int32_t>(fn(fenster_von(h), attribut, wert, groesse));
     }
 };
 

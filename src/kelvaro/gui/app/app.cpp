@@ -5,6 +5,7 @@
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/menue.h>
 #include <kelvaro/gui/rahmen.h>
+#include <kelvaro/gui/rundgang.h>
 #include <kelvaro/text.h>
 #include <kelvaro/zeitraum.h>
 
@@ -63,7 +64,16 @@ bool standard_frage(const std::filesystem::path& fehlt, const std::filesystem::p
 
 }  // namespace
 
+namespace {
+App* LAUFEND = nullptr;
+}  // namespace
+
+App* App::laufend() {
+    return LAUFEND;
+}
+
 App::App(FehlendeDatenbankFrage frage) : QWidget(nullptr) {
+    LAUFEND = this;
     setObjectName(QStringLiteral("hauptfenster"));
     settings_ = config::load();
 
@@ -117,9 +127,12 @@ App::App(FehlendeDatenbankFrage frage) : QWidget(nullptr) {
         oeffnen(abrechnungen.front().id);
     else
         _aktualisieren();
+    if (start_hilfen) _start_hilfen();
 }
 
-App::~App() = default;
+App::~App() {
+    if (LAUFEND == this) LAUFEND = nullptr;
+}
 
 void App::datenbank_oeffnen(const FehlendeDatenbankFrage& frage) {
     const auto standard = config::app_dir() / config::DB_DATEI;
@@ -152,9 +165,6 @@ void App::_menue() {
     auto eintrag = [this](Popup& m, const char* text, std::function<void()> aktion,
                           const char* taste = "") {
         m.add_command(QString::fromUtf8(text), befehl(std::move(aktion)), QString::fromUtf8(taste));
-    };
-    auto spaeter = [this](const char* was) {
-        return [this, was] { nicht_verfuegbar(QString::fromUtf8(was)); };
     };
 
     Popup& datei = menueleiste_->menue(QStringLiteral("Datei"), 0);
@@ -206,10 +216,10 @@ void App::_menue() {
     Popup& hilfe_menue = menueleiste_->menue(QStringLiteral("?"), -1);
     eintrag(
         hilfe_menue, "Kurzanleitung", [this] { hilfe(); }, "F1");
-    eintrag(hilfe_menue, "Rundgang durch das Programm", spaeter("Rundgang durch das Programm"));
-    eintrag(hilfe_menue, "Tipp des Tages...", spaeter("Tipp des Tages"));
+    eintrag(hilfe_menue, "Rundgang durch das Programm", [this] { rundgang(); });
+    eintrag(hilfe_menue, "Tipp des Tages...", [this] { tipp_des_tages(); });
     hilfe_menue.add_separator();
-    eintrag(hilfe_menue, "Einrichtungs-Assistent...", spaeter("Einrichtungs-Assistent"));
+    eintrag(hilfe_menue, "Einrichtungs-Assistent...", [this] { assistent(); });
     hilfe_menue.add_separator();
     eintrag(hilfe_menue, "Info über Kelvaro...", [this] { info_dialog(); });
 }
@@ -393,6 +403,7 @@ std::function<void()> App::befehl(std::function<void()> aktion) {
 }
 
 void App::_fehler_handler(const std::exception& fehler) {
+    if (fehler_beobachter) fehler_beobachter(fehler);
     std::filesystem::path log;
     try {
         log = config::app_dir() / config::FEHLER_LOG;
@@ -431,6 +442,7 @@ void App::beenden() {
     if (beendet_) return;
     // An open amount editor goes without saving: it must not save on the focus loss to come.
     _edit_schliessen();
+    if (Rundgang* tour = _rundgang()) tour->beenden();
     schliesst_ = true;
     schliesst_setzen(true);
     const QList<QWidget*> offen_ = _offene_fenster();

@@ -37,6 +37,7 @@ class HaendlerModell;
 class Menueleiste;
 class Popup;
 class PositionenModell;
+class Rundgang;
 
 // German month names, January first.
 extern const QStringList MONATE;
@@ -112,6 +113,23 @@ class App : public QWidget, public Sperrbereich {
     void einstellungen();
     void hilfe();
 
+    // Guidance: the setup wizard, the tip of the day and the program tour.
+    void assistent();
+    void tipp_des_tages();
+    void rundgang();
+    // The running tour, or null.
+    Rundgang* _rundgang() const;
+    // Runs `aktion` (guarded) as soon as no modal window is open: a dialog due at start opens
+    // after the one the user is answering, never inside it.
+    void wenn_frei(std::function<void()> aktion);
+    // Whether the start opens the setup wizard or the tip of the day; interface tests switch it
+    // off so that their windows start quiet.
+    static inline bool start_hilfen = true;
+    // Sees every error the handler gets, before it is logged and shown (the self-test).
+    std::function<void(const std::exception&)> fehler_beobachter;
+    // The main window of this run while it exists (the error backstop of the event loop).
+    static App* laufend();
+
     // Commands on the selected positions.
     void betrag_bearbeiten(std::optional<std::int64_t> pid = std::nullopt);
     void _null();
@@ -160,6 +178,8 @@ class App : public QWidget, public Sperrbereich {
 
   private:
     void datenbank_oeffnen(const FehlendeDatenbankFrage& frage);
+    // The wizard 400 ms after start on a fresh profile, else the tip of the day after 500 ms.
+    void _start_hilfen();
     void _menue();
     void _toolbar(QWidget* inhalt);
     void _body(QWidget* inhalt);
@@ -180,7 +200,6 @@ class App : public QWidget, public Sperrbereich {
 
     bool _gesperrt();
     void _nach_haendler_aenderung();
-    void nicht_verfuegbar(const QString& was);
 
     // Import of one file into the shown settlement, with the questions about lines imported
     // before; questions go to `eltern`.
@@ -226,6 +245,7 @@ class App : public QWidget, public Sperrbereich {
     QPushButton* b_prozent_ = nullptr;
     QPointer<QLineEdit> edit_;
     QPointer<Popup> kontext_;
+    QPointer<Rundgang> rundgang_;
     std::int64_t edit_pid_ = 0;
     Statusleiste* status_ = nullptr;
 };

@@ -1,5 +1,4 @@
-// The commands of the main window that this version offers, and the plain answer for those
-// that arrive with a later version.
+// The commands of the main window on settlements, dealers, commission types and the scale.
 #include <kelvaro/gui/app/app.h>
 
 #include <kelvaro/gui/app/positionen_modell.h>
@@ -22,11 +21,6 @@
 #include <set>
 
 namespace kelvaro::gui {
-
-void App::nicht_verfuegbar(const QString& was) {
-    info(this, QStringLiteral("Noch nicht verfügbar"),
-         QStringLiteral("„%1“ ist in dieser Version von Kelvaro noch nicht verfügbar.").arg(was));
-}
 
 void App::info_dialog() {
     (new InfoDialog(this))->zeigen();

@@ -1,0 +1,19 @@
+// The built-in self-test: `kelvaro --selbsttest [ergebnisdatei]` starts the real main window twice,
+// each time in a throw-away data folder, drives it by timer through the critical sequences (closing
+// while the setup wizard is open; the wizard with a dealer and a sample freenet list, the import,
+// the export, the frame, the tip of the day and the tour; quitting while the tour runs) and writes
+// "OK" or the errors found into the result file.
+#pragma once
+
+#include <filesystem>
+
+namespace kelvaro::gui::selbsttest {
+
+// The time limit of one scenario in seconds, counted from the start of its steps.
+inline constexpr int ZEITLIMIT = 60;
+
+// Runs the whole self-test on the running QApplication and writes the result file: "OK\n", or
+// "FEHLER", an empty line and the errors separated by empty lines. Returns the exit code, 0 or 1.
+int ausfuehren(const std::filesystem::path& ergebnisdatei);
+
+}  // namespace kelvaro::gui::selbsttest

@@ -7,6 +7,7 @@
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/dialogs/abrechnungen.h>
+#include <kelvaro/gui/dialogs/assistent.h>
 #include <kelvaro/gui/dialogs/dateien.h>
 #include <kelvaro/gui/dialogs/eigene_kennungen.h>
 #include <kelvaro/gui/dialogs/einstellungen.h>
@@ -19,17 +20,21 @@
 #include <kelvaro/gui/dialogs/provisionsarten.h>
 #include <kelvaro/gui/dialogs/prozent.h>
 #include <kelvaro/gui/dialogs/staffel.h>
+#include <kelvaro/gui/dialogs/tipp.h>
 #include <kelvaro/gui/fortschritt.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/menue.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
+#include <kelvaro/gui/rundgang.h>
 #include <kelvaro/gui/win95.h>
 #include <kelvaro/importer.h>
 #include <kleiner_monat.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -202,6 +207,62 @@ void monat_dialoge_bilder(QWidget* haupt) {
              [&] { (new HaendlerWaehlen(haupt, db, 3))->zeigen(); });
 }
 
+// The main window with every other window of the program on top (the tour's bubble and frame),
+// as the user sees them.
+void mit_fenstern_speichern(QWidget* haupt, const QString& name) {
+    QImage bild(haupt->size(), QImage::Format_ARGB32);
+    bild.fill(Qt::white);
+    QPainter maler(&bild);
+    maler.drawPixmap(0, 0, haupt->grab());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != haupt && w->isVisible() && !w->isAncestorOf(haupt))
+            maler.drawPixmap(w->geometry().topLeft() - haupt->geometry().topLeft(), w->grab());
+    maler.end();
+    const QString pfad = QDir(ZIEL).filePath(DESIGN + QLatin1Char('-') + name + ".png");
+    if (!bild.save(pfad)) std::fprintf(stderr, "kann %s nicht schreiben\n", qPrintable(pfad));
+}
+
+// The five pages of the setup wizard (a dealer added on the third), the tip of the day, and two
+// steps of the tour over the main window.
+void fuehrung_bilder(kelvaro::gui::App& app) {
+    auto* assistent = new Einrichtungsassistent(app);
+    QTimer uhr;
+    uhr.setInterval(150);
+    QObject::connect(&uhr, &QTimer::timeout, [&] {
+        QWidget* oben = oberstes();
+        if (oben != assistent) {
+            if (auto* a = dynamic_cast<Abbrechbar*>(oben)) a->abbrechen();
+            return;
+        }
+        const int nr = assistent->nr();
+        if (nr == 2 && app.db().haendler_liste().empty()) {
+            assistent->v_name()->setText(QStringLiteral("Handy Shop Nord"));
+            assistent->v_fn()->setText(QStringLiteral("100234"));
+            assistent->_haendler_dazu();
+            return;
+        }
+        speichern(assistent, QStringLiteral("assistent-%1").arg(nr + 1));
+        if (nr == 4)
+            assistent->destroy();
+        else
+            assistent->_weiter();
+    });
+    uhr.start();
+    assistent->zeigen();
+    uhr.stop();
+
+    box_bild(QStringLiteral("tipp"), [&] { (new TippDesTages(&app, app.settings()))->zeigen(); });
+
+    app.rundgang();
+    QCoreApplication::processEvents();
+    mit_fenstern_speichern(&app, QStringLiteral("rundgang-1"));
+    for (int i = 0; i < 5; ++i) app._rundgang()->weiter();
+    QCoreApplication::processEvents();
+    mit_fenstern_speichern(&app, QStringLiteral("rundgang-6"));
+    app._rundgang()->beenden();
+    QCoreApplication::processEvents();
+}
+
 // The main window on a small month, in a data folder of its own, with one group selected.
 void hauptfenster_bild() {
     QTemporaryDir ordner;
@@ -264,6 +325,7 @@ void hauptfenster_bild() {
     boxen_bild({QStringLiteral("frage_zeilen_importiert")},
                [&] { app.importieren({liste("freenet_Oktober.csv", 5)}); });
     boxen_bild({QStringLiteral("frage_bereits_importiert")}, [&] { app.importieren({woche}); });
+    fuehrung_bilder(app);
     app.beenden();
     QCoreApplication::processEvents();
 }

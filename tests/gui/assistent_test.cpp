@@ -88,51 +88,10 @@ QStringList eintraege(const QComboBox* box) {
     return out;
 }
 
-// Answers the boxes the wizard opens, in order: each expected box (by title) gets its step; every
-// box is recorded as "title: texts". A box that is not expected next is recorded and cancelled
-// with Escape, so that a wrong path fails the test instead of hanging it. The wizard itself is
-// left alone.
-class Antworten {
-  public:
-    Antworten() {
-        uhr_.setInterval(5);
-        QObject::connect(&uhr_, &QTimer::timeout, &uhr_, [this] { pruefen(); });
-        uhr_.start();
-    }
-    Antworten& dann(const QString& titel, std::function<void(QWidget*)> schritt) {
-        erwartet_.emplace_back(titel, std::move(schritt));
-        return *this;
-    }
-    Antworten& antwort(const QString& titel, const QString& knopf) {
-        return dann(titel, [knopf](QWidget* b) { QVERIFY(test::klicken(b, knopf)); });
-    }
-    Antworten& taste(const QString& titel, Qt::Key taste) {
-        return dann(titel, [taste](QWidget* b) { QTest::keyClick(b, taste); });
-    }
-    bool fertig() const { return erwartet_.empty(); }
-    // The boxes seen since the last call.
-    QStringList gesehen() { return std::exchange(gesehen_, {}); }
-
-  private:
-    void pruefen() {
-        QWidget* b = oberstes();
-        if (!b || qobject_cast<Einrichtungsassistent*>(b) || b == letzter_ ||
-            QApplication::activeWindow() != b)
-            return;
-        letzter_ = b;
-        gesehen_ << b->windowTitle() + QStringLiteral(": ") + test::texte(b);
-        if (!erwartet_.empty() && erwartet_.front().first == b->windowTitle()) {
-            auto schritt = std::move(erwartet_.front().second);
-            erwartet_.pop_front();
-            schritt(b);
-        } else {
-            QTest::keyClick(b, Qt::Key_Escape);
-        }
-    }
-    QTimer uhr_;
-    QPointer<QWidget> letzter_;
-    QStringList gesehen_;
-    std::deque<std::pair<QString, std::function<void(QWidget*)>>> erwartet_;
+// Answers the boxes the wizard opens, in order; the wizard itself is left alone.
+struct Antworten : test::Boxen {
+    Antworten()
+        : Boxen([](QWidget* w) { return qobject_cast<Einrichtungsassistent*>(w) != nullptr; }) {}
 };
 
 using Fahrt = std::function<void(Einrichtungsassistent&)>;
@@ -282,7 +241,7 @@ class AssistentTest : public QObject {
         const QString frage = QStringLiteral(
             "Händler: Es ist noch kein Händler angelegt.\n\nTrotzdem weiter? (Händler lassen sich "
             "später unter „Händler“ anlegen.)");
-        QCOMPARE(antworten.gesehen(), QStringList({frage, frage, frage}));
+        QCOMPARE(antworten.abholen(), QStringList({frage, frage, frage}));
         QVERIFY(erg);
         QCOMPARE(erg->titel, std::string("Oktober 2026"));
         QVERIFY(erg->dateien.isEmpty());
@@ -315,7 +274,7 @@ class AssistentTest : public QObject {
             taste(w.vf_auswahl());
             QCOMPARE(w.nr(), 3);
         });
-        QCOMPARE(antworten.gesehen(), QStringList());
+        QCOMPARE(antworten.abholen(), QStringList());
     }
 
     // The database location: an empty own path is refused, an own path switches the database
@@ -369,7 +328,7 @@ class AssistentTest : public QObject {
             QVERIFY(config::load()["db_pfad"].is_null());
         });
         QVERIFY(antworten.fertig());
-        const QStringList gesehen = antworten.gesehen();
+        const QStringList gesehen = antworten.abholen();
         QCOMPARE(gesehen.value(0), QStringLiteral("Speicherort: Bitte einen Speicherort angeben."));
         QVERIFY2(gesehen.value(1).startsWith(
                      QStringLiteral("Speicherort: Die Datenbank konnte nicht angelegt werden:\n")),
@@ -452,7 +411,7 @@ class AssistentTest : public QObject {
             caps_text = w.v_caps()->text();
         });
         QVERIFY(antworten.fertig());
-        QCOMPARE(antworten.gesehen(),
+        QCOMPARE(antworten.abholen(),
                  QStringList({
                      QStringLiteral("Händler: Bitte einen Namen eingeben."),
                      QStringLiteral("Händler: Die Auszahlung muss eine Zahl sein, z. B. 100 oder "
@@ -497,7 +456,7 @@ class AssistentTest : public QObject {
             QCOMPARE(w.nr(), 3);
         });
         QVERIFY(antworten.fertig());
-        QCOMPARE(antworten.gesehen(),
+        QCOMPARE(antworten.abholen(),
                  QStringList({QStringLiteral("Händler: „Nord“ wurde noch nicht hinzugefügt.\n\n"
                                              "Jetzt hinzufügen?"),
                               QStringLiteral("Händler: „Noch einer“ wurde noch nicht "
@@ -533,7 +492,7 @@ class AssistentTest : public QObject {
             "Händler löschen: Händler „Nord“ mit allen Kennungen und Regeln löschen?\n\n"
             "Positionen in Abrechnungen bleiben erhalten, gelten dann aber als „nicht "
             "zugeordnet“.");
-        QCOMPARE(antworten.gesehen(), QStringList({frage, frage}));
+        QCOMPARE(antworten.abholen(), QStringList({frage, frage}));
         QCOMPARE(u.namen(), std::vector<std::string>{"Süd"});
     }
 
@@ -600,7 +559,7 @@ class AssistentTest : public QObject {
                      QStringList({QStringLiteral("KW41.csv"), QStringLiteral("vf.csv")}));
         });
         QVERIFY(antworten.fertig());
-        const QStringList gesehen = antworten.gesehen();
+        const QStringList gesehen = antworten.abholen();
         QCOMPARE(gesehen.size(), 2);
         QCOMPARE(gesehen[0],
                  QStringLiteral("Nummern vorschlagen: Die gefundenen Nummern stehen jetzt in den "
@@ -666,7 +625,7 @@ class AssistentTest : public QObject {
             w._weiter();
         });
         QVERIFY(antworten.fertig());
-        QCOMPARE(antworten.gesehen(),
+        QCOMPARE(antworten.abholen(),
                  QStringList({QStringLiteral("Abrechnung: Bitte eine Bezeichnung eingeben, z. B. "
                                              "„Oktober 2026“.")}));
         QVERIFY2(zusammenfassung[0].contains(QStringLiteral("     -  1 Händler angelegt\n     -  "
@@ -694,7 +653,7 @@ class AssistentTest : public QObject {
             text = test::texte(&w);
             w._weiter();
         });
-        QCOMPARE(antworten.gesehen(), QStringList());
+        QCOMPARE(antworten.abholen(), QStringList());
         QVERIFY(
             text.contains(QStringLiteral("     -  Abrechnung „November 2026“ (noch ohne "
                                          "Dateien)")));
@@ -727,7 +686,7 @@ class AssistentTest : public QObject {
             "Einrichtung abbrechen: Möchten Sie die Einrichtung wirklich abbrechen?\n\nBereits "
             "angelegte Händler bleiben gespeichert. Den Assistenten finden Sie jederzeit unter  ?  "
             ">  Einrichtungs-Assistent.");
-        QCOMPARE(antworten.gesehen(), QStringList({frage, frage}));
+        QCOMPARE(antworten.abholen(), QStringList({frage, frage}));
         QVERIFY(!erg);
         QCOMPARE(u.namen(), (std::vector<std::string>{"Nord", "Süd"}));
     }

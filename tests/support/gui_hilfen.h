@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace kelvaro::test {
 
@@ -73,7 +74,8 @@ inline bool klicken(QWidget* dialog, const QString& text) {
 // cancelled with Escape, so that a wrong path fails the test instead of hanging it.
 class Boxen {
   public:
-    Boxen() {
+    // `lassen`: windows this object leaves alone (a dialog under test that opens the boxes).
+    explicit Boxen(std::function<bool(QWidget*)> lassen = {}) : lassen_(std::move(lassen)) {
         uhr_.setInterval(5);
         QObject::connect(&uhr_, &QTimer::timeout, &uhr_, [this] { pruefen(); });
         uhr_.start();
@@ -86,7 +88,13 @@ class Boxen {
     Boxen& antwort(const QString& titel, const QString& knopf) {
         return dann(titel, [knopf](QWidget* b) { klicken(b, knopf); });
     }
+    // A box answered with a key.
+    Boxen& taste(const QString& titel, Qt::Key taste) {
+        return dann(titel, [taste](QWidget* b) { QTest::keyClick(b, taste); });
+    }
     bool fertig() const { return erwartet_.empty(); }
+    // The boxes seen since the last call.
+    QStringList abholen() { return std::exchange(gesehen, {}); }
     // Stops answering (a later command gets its own answers).
     void stoppen() { uhr_.stop(); }
     QStringList gesehen;
@@ -94,7 +102,8 @@ class Boxen {
   private:
     void pruefen() {
         QWidget* b = gui::oberstes();
-        if (!b || b == letzter_ || QApplication::activeWindow() != b) return;
+        if (!b || b == letzter_ || QApplication::activeWindow() != b || (lassen_ && lassen_(b)))
+            return;
         letzter_ = b;
         gesehen << b->windowTitle() + QStringLiteral(": ") + texte(b);
         if (!erwartet_.empty() && erwartet_.front().first == b->windowTitle()) {
@@ -105,6 +114,7 @@ class Boxen {
             QTest::keyClick(b, Qt::Key_Escape);
         }
     }
+    std::function<bool(QWidget*)> lassen_;
     QTimer uhr_;
     QPointer<QWidget> letzter_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> erwartet_;

@@ -195,6 +195,9 @@ class Tooltip : public QObject {
     QPointer<QWidget> fenster_;
 };
 
+// Makes `bild` the sunken teal frame the program's pictures stand on (the about box, the wizard).
+void bildrahmen(QFrame* bild);
+
 // A separator line (not yet placed): classic engraved (SHADOW beside HILITE), modern one RAND line.
 QFrame* trenner(QWidget* master, bool vertikal = true);
 

@@ -45,6 +45,8 @@ extern const QStringList MONATE;
 // A path as the user reads it, and a path the user chose as the program uses it.
 QString pfad_text(const std::filesystem::path& p);
 std::filesystem::path qpfad(const QString& p);
+// Whether two paths name the same file (the same file on disk, or the same path once resolved).
+bool gleicher_pfad(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The title proposed for a new settlement: the previous month's German name and its year
 // ("September 2026" in October 2026, "Dezember 2026" in January 2027).

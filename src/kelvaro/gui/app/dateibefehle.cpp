@@ -84,13 +84,13 @@ std::optional<std::int64_t> zuletzt_geaendert(Datenbank& db) {
     return liste.front().id;
 }
 
+}  // namespace
+
 bool gleicher_pfad(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     if (fs::equivalent(a, b, ec)) return true;
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
-
-}  // namespace
 
 QString pfad_text(const fs::path& p) {
     return q(text::pfad_utf8(p));

@@ -60,7 +60,10 @@ void App::tipp_des_tages() {
 
 void App::rundgang() {
     if (schliesst_) return;
-    if (Rundgang* alt = _rundgang()) alt->beenden();
+    if (rundgang_) {
+        rundgang_->beenden();
+        rundgang_->deleteLater();
+    }
     rundgang_ = new Rundgang(this, rundgang_schritte(*this));
 }
 

@@ -44,14 +44,8 @@ constexpr int EINZUG = 22;
 class Bild final : public QFrame {
   public:
     Bild(QWidget* master, QPixmap icon) : QFrame(master), icon_(std::move(icon)) {
-        setObjectName(QStringLiteral("bild"));
+        bildrahmen(this);
         setFixedSize(150 + 4, Einrichtungsassistent::HOEHE + 4);
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(2);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, TEAL);
-        setPalette(p);
     }
 
   protected:
@@ -95,13 +89,6 @@ void textfarbe(QWidget* w, const QColor& farbe) {
 
 QString punkt(const QString& text) {
     return QStringLiteral("     -  ") + text;
-}
-
-// True when both paths name the same file, also one that does not exist yet.
-bool gleiche_datei(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::equivalent(a, b, ec)) return true;
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
 }  // namespace
@@ -358,7 +345,7 @@ bool Einrichtungsassistent::_speicherort_pruefen() {
         warnung(this, titel, QStringLiteral("Bitte einen Speicherort angeben."));
         return false;
     }
-    if (gleiche_datei(qpfad(ziel), app_.db().path())) return true;
+    if (gleicher_pfad(qpfad(ziel), app_.db().path())) return true;
     try {
         app_.db_wechseln(eigen ? std::optional(qpfad(ziel)) : std::nullopt);
     } catch (const std::exception& e) {

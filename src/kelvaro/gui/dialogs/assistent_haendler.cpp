@@ -368,13 +368,7 @@ void Einrichtungsassistent::_haendler_entfernen() {
     }
     // The dealer may already have months of history when the wizard runs again: ask first.
     const QPointer<Einrichtungsassistent> selbst(this);
-    const bool ja = frage(
-        this, QStringLiteral("Händler löschen"),
-        QStringLiteral("Händler „%1“ mit allen Kennungen und Regeln löschen?\n\n"
-                       "Positionen in Abrechnungen bleiben erhalten, gelten dann aber als „nicht "
-                       "zugeordnet“.")
-            .arg(qtext(h->name)),
-        QStringLiteral("Ja"), QStringLiteral("Nein"), false);
+    const bool ja = haendler_loeschen_fragen(this, h->name);
     if (!selbst || schliesst() || !ja) return;
     app_.db().haendler_loeschen(hid);
     _haendler_laden();

@@ -706,17 +706,20 @@ void HaendlerDialog::_speichern() {
     _liste_laden(hid);
 }
 
+bool haendler_loeschen_fragen(QWidget* eltern, const std::string& name) {
+    return frage(eltern, QStringLiteral("Händler löschen"),
+                 QStringLiteral("Händler „%1“ mit allen Kennungen und Regeln löschen?\n\n"
+                                "Positionen in Abrechnungen bleiben erhalten, gelten dann aber als "
+                                "„nicht zugeordnet“.")
+                     .arg(q(name)),
+                 QStringLiteral("Ja"), QStringLiteral("Nein"), false);
+}
+
 void HaendlerDialog::_loeschen() {
     if (!aktuell_ || aktuell_->id == 0) return;
     const std::int64_t hid = aktuell_->id;
     const QPointer<HaendlerDialog> selbst(this);
-    const bool ja = frage(
-        this, QStringLiteral("Händler löschen"),
-        QStringLiteral("Händler „%1“ mit allen Kennungen und Regeln löschen?\n\n"
-                       "Positionen in Abrechnungen bleiben erhalten, gelten dann aber als „nicht "
-                       "zugeordnet“.")
-            .arg(q(aktuell_->name)),
-        QStringLiteral("Ja"), QStringLiteral("Nein"), false);
+    const bool ja = haendler_loeschen_fragen(this, aktuell_->name);
     if (!selbst || !ja) return;
     db_.haendler_loeschen(hid);
     *geaendert_ = true;

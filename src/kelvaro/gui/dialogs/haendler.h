@@ -42,6 +42,9 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> KE
 inline constexpr std::string_view CAPS_HAKEN =
     "Vodafone-Kunden mit Nachnamen in GROSSBUCHSTABEN gehören zu diesem Händler";
 
+// Asks before dealer `name` is deleted with his identifiers and rules (default "Nein").
+bool haendler_loeschen_fragen(QWidget* eltern, const std::string& name);
+
 class HaendlerDialog : public Dialog {
     Q_OBJECT
   public:

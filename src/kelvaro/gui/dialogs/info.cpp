@@ -22,15 +22,9 @@ QString q(std::string_view s) {
 class Bild final : public QFrame {
   public:
     explicit Bild(QWidget* master) : QFrame(master), icon_(make_icon(QStringLiteral("app"), 6)) {
-        setObjectName(QStringLiteral("bild"));
+        bildrahmen(this);
         setFixedSize(110, 110);
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        setLineWidth(2);
         setFocusPolicy(Qt::NoFocus);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, TEAL);
-        setPalette(p);
     }
 
   protected:

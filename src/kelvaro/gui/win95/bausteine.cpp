@@ -420,6 +420,16 @@ void Tooltip::verbergen() {
 
 // ---- trenner, gruppe ------------------------------------------------------------------------
 
+void bildrahmen(QFrame* bild) {
+    bild->setObjectName(QStringLiteral("bild"));
+    bild->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bild->setLineWidth(2);
+    bild->setAutoFillBackground(true);
+    QPalette p = bild->palette();
+    p.setColor(QPalette::Window, TEAL);
+    bild->setPalette(p);
+}
+
 QFrame* trenner(QWidget* master, bool vertikal) {
     return new Trennlinie(master, vertikal);
 }

@@ -28,32 +28,17 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <gui_hilfen.h>
+
 #include <functional>
 
 using namespace kelvaro;
 using namespace kelvaro::gui;
 
+using kelvaro::test::aktiver_dialog;
+using kelvaro::test::im_dialog;
+
 namespace {
-
-// Runs `schritt` as soon as the event loop of the next dialog is running. A step that stopped
-// at a failed check leaves its dialog open: it is cancelled then, so that the test fails instead
-// of waiting for ever.
-void spaeter(std::function<void()> schritt) {
-    QTimer::singleShot(0, qApp, [schritt = std::move(schritt)] {
-        QPointer<QWidget> offen_bei_beginn = oberstes();
-        schritt();
-        if (offen_bei_beginn && offen_bei_beginn->isVisible())
-            if (auto* a = dynamic_cast<Abbrechbar*>(offen_bei_beginn.data())) a->abbrechen();
-    });
-}
-
-// The topmost dialog, once the application has made it the active window.
-QWidget* box() {
-    QWidget* b = oberstes();
-    if (b && !QTest::qWaitForWindowActive(b)) return nullptr;
-    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
-    return b;
-}
 
 struct Hauptfenster {
     QWidget fenster;
@@ -81,8 +66,8 @@ void antworten(Meldung* gesehen, const QString& antwort = {}, std::function<void
             antworten(gesehen, antwort, danach, versuch + 1);
             return;
         }
-        spaeter([gesehen, antwort, danach] {
-            QWidget* b = box();
+        im_dialog([gesehen, antwort, danach] {
+            QWidget* b = aktiver_dialog();
             QVERIFY(b);
             QCOMPARE(b->objectName(), QStringLiteral("meldung"));
             gesehen->titel = b->windowTitle();
@@ -106,8 +91,8 @@ void antworten(Meldung* gesehen, const QString& antwort = {}, std::function<void
 
 // Answers the next input box with `text`.
 void eingeben(const QString& text, QString* vorher = nullptr) {
-    spaeter([text, vorher] {
-        QWidget* b = box();
+    im_dialog([text, vorher] {
+        QWidget* b = aktiver_dialog();
         QVERIFY(b);
         QCOMPARE(b->objectName(), QStringLiteral("eingabe"));
         auto* feld = b->findChild<QLineEdit*>(QStringLiteral("feld"));
@@ -188,8 +173,8 @@ class DialogeAbrechnungTest : public QObject {
         QTreeView* liste = dialog->liste();
         QAbstractItemModelTester tester(liste->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Abrechnung öffnen"));
             QCOMPARE(koepfe(liste), (QStringList{"Bezeichnung", "Status", "Zuletzt geändert",
                                                  "Positionen", "Dateien"}));
@@ -230,8 +215,8 @@ class DialogeAbrechnungTest : public QObject {
         Hauptfenster haupt;
         auto* dialog = new AbrechnungenDialog(&haupt.fenster, b.db, std::nullopt);
         QTreeView* liste = dialog->liste();
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(gewaehlt(liste), 0);
             QCOMPARE(zeile(liste, 0).value(0), QStringLiteral("November 2026"));
             waehlen(liste, {1});
@@ -263,8 +248,8 @@ class DialogeAbrechnungTest : public QObject {
         Hauptfenster haupt;
         auto* dialog = new AbrechnungenDialog(&haupt.fenster, b.db, m.aid);
         QTreeView* liste = dialog->liste();
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             Meldung frage;
             antworten(&frage);  // Return: the default is "Nein"
             dialog->findChild<QPushButton*>(QStringLiteral("loeschen"))->click();
@@ -286,8 +271,8 @@ class DialogeAbrechnungTest : public QObject {
         QCOMPARE(dialog->zeigen(), std::optional(AbrechnungenErgebnis{"geloescht", m.aid}));
 
         auto* nichts = new AbrechnungenDialog(&haupt.fenster, b.db, std::nullopt);
-        spaeter([&] {
-            QCOMPARE(box(), nichts);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), nichts);
             QTest::keyClick(nichts, Qt::Key_Escape);
         });
         QCOMPARE(nichts->zeigen(), std::nullopt);
@@ -304,8 +289,8 @@ class DialogeAbrechnungTest : public QObject {
         QAbstractItemModelTester tester(liste->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         const auto dateien = b.db.dateien(m.aid);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Importierte Dateien"));
             QCOMPARE(koepfe(liste), (QStringList{"Datei", "Format", "Positionen", "Importiert"}));
             QCOMPARE(liste->model()->rowCount(), 2);
@@ -346,8 +331,8 @@ class DialogeAbrechnungTest : public QObject {
         const std::size_t vorher = b.db.positionen(m.aid).size();
         Hauptfenster haupt;
         auto* dialog = new DateienDialog(&haupt.fenster, b.db, m.aid);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             waehlen(dialog->liste(), {0});
             Meldung frage, hinweis;
             antworten(&frage, QStringLiteral("Ja"), [&] { antworten(&hinweis); });
@@ -387,8 +372,8 @@ class DialogeAbrechnungTest : public QObject {
                               {});
         QAbstractItemModelTester tester(dialog->dateiliste()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Import abgeschlossen"));
             QTreeView* liste = dialog->dateiliste();
             QCOMPARE(koepfe(liste), (QStringList{"Datei", "Format", "Pos.", "Summe", "Hinweis"}));
@@ -420,8 +405,8 @@ class DialogeAbrechnungTest : public QObject {
         auto* dialog = neu();
         QAbstractItemModelTester tester(dialog->kennungsliste()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QTreeView* liste = dialog->kennungsliste();
             QCOMPARE(koepfe(liste), (QStringList{"Anbieter", "Kennung", "Pos.", "Summe"}));
             QCOMPARE(zeile(liste, 0), (QStringList{"freenet", "555555", "2", "39,98 €"}));
@@ -455,8 +440,8 @@ class DialogeAbrechnungTest : public QObject {
                  std::optional<ImportBerichtErgebnis>(KennungZuordnenWahl{"freenet", "555555"}));
 
         dialog = neu();
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             waehlen(dialog->kennungsliste(), {2, 1});
             dialog->findChild<QPushButton*>(QStringLiteral("eigene"))->click();
         });
@@ -473,8 +458,8 @@ class DialogeAbrechnungTest : public QObject {
         Hauptfenster haupt;
 
         auto* leer = new EigeneKennungenDialog(&haupt.fenster, b.db);
-        spaeter([&] {
-            QCOMPARE(box(), leer);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), leer);
             auto* wert = leer->findChild<QLineEdit*>(QStringLiteral("wert"));
             wert->setText(QStringLiteral("   "));
             QTest::keyClick(wert, Qt::Key_Return);
@@ -487,8 +472,8 @@ class DialogeAbrechnungTest : public QObject {
         QTreeView* liste = dialog->liste();
         QAbstractItemModelTester tester(liste->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Eigene Kennungen"));
             QCOMPARE(koepfe(liste), (QStringList{"Anbieter", "Unterhändler-Nr. / VO-Nr."}));
             QCOMPARE(zeile(liste, 0), (QStringList{"freenet", "999999"}));
@@ -518,8 +503,8 @@ class DialogeAbrechnungTest : public QObject {
 
         // A pair entered a second time changes nothing visible but still counts as a change.
         auto* nochmal = new EigeneKennungenDialog(&haupt.fenster, b.db);
-        spaeter([&] {
-            QCOMPARE(box(), nochmal);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), nochmal);
             nochmal->findChild<QComboBox*>(QStringLiteral("anbieter"))->setCurrentIndex(1);
             auto* wert = nochmal->findChild<QLineEdit*>(QStringLiteral("wert"));
             QTest::keyClicks(wert, QStringLiteral("VO1"));
@@ -535,8 +520,8 @@ class DialogeAbrechnungTest : public QObject {
         Bestand b;
         Hauptfenster haupt;
         auto* dialog = new KennungZuordnen(&haupt.fenster, b.db, "freenet", "111");
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Kennung zuordnen"));
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("text"))->text(),
                      QStringLiteral("freenet-Kennung 111 zuordnen zu:"));
@@ -557,8 +542,8 @@ class DialogeAbrechnungTest : public QObject {
         const std::int64_t alt = b.haendler("Alt", {{"vodafone", "VO7"}}, false);
         Hauptfenster haupt;
         auto* dialog = new KennungZuordnen(&haupt.fenster, b.db, "vodafone", "VO7");
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* bestehend = dialog->findChild<QRadioButton*>(QStringLiteral("bestehend"));
             auto* auswahl = dialog->findChild<QComboBox*>(QStringLiteral("haendler"));
             QVERIFY(bestehend && auswahl);
@@ -588,8 +573,8 @@ class DialogeAbrechnungTest : public QObject {
         QCOMPARE(dialog->zeigen(), std::nullopt);
 
         dialog = new KennungZuordnen(&haupt.fenster, b.db, "vodafone", "VO8");
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* auswahl = dialog->findChild<QComboBox*>(QStringLiteral("haendler"));
             auswahl->setCurrentIndex(1);
             emit auswahl->activated(1);
@@ -604,8 +589,8 @@ class DialogeAbrechnungTest : public QObject {
 
         for (bool bestehend : {false, true}) {
             dialog = new KennungZuordnen(&haupt.fenster, b.db, "vodafone", "");
-            spaeter([&] {
-                QCOMPARE(box(), dialog);
+            im_dialog([&] {
+                QCOMPARE(aktiver_dialog(), dialog);
                 QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("text"))->text(),
                          QStringLiteral("Vodafone-Kennung  zuordnen zu:"));
                 if (bestehend) {
@@ -643,8 +628,8 @@ class DialogeAbrechnungTest : public QObject {
         const std::int64_t sued = b.haendler("Süd");
         Hauptfenster haupt;
         auto* dialog = new HaendlerWaehlen(&haupt.fenster, b.db, 7);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Händler zuweisen"));
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("text"))->text(),
                      QStringLiteral("7 Position(en) fest zuweisen an:"));

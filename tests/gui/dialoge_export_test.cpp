@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <gui_hilfen.h>
+
 #include <chrono>
 #include <functional>
 
@@ -31,27 +33,10 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<Zeitraum>)
 
+using kelvaro::test::aktiver_dialog;
+using kelvaro::test::im_dialog;
+
 namespace {
-
-// Runs `schritt` as soon as the event loop of the next dialog is running. A step that stopped
-// at a failed check leaves its dialog open: it is cancelled then, so that the test fails instead
-// of waiting for ever.
-void spaeter(std::function<void()> schritt) {
-    QTimer::singleShot(0, qApp, [schritt = std::move(schritt)] {
-        QPointer<QWidget> offen_bei_beginn = oberstes();
-        schritt();
-        if (offen_bei_beginn && offen_bei_beginn->isVisible())
-            if (auto* a = dynamic_cast<Abbrechbar*>(offen_bei_beginn.data())) a->abbrechen();
-    });
-}
-
-// The topmost dialog, once it is the application's active window.
-QWidget* box() {
-    QWidget* b = oberstes();
-    if (b && !QTest::qWaitForWindowActive(b)) return nullptr;
-    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
-    return b;
-}
 
 // Dialogs built while it lives draw their own frame (win95) or use the system's (modern).
 struct Design {
@@ -77,8 +62,8 @@ struct Meldung {
 
 // Answers the next message box with Return and records it.
 void meldung_bestaetigen(Meldung* gesehen) {
-    spaeter([gesehen] {
-        QWidget* b = box();
+    im_dialog([gesehen] {
+        QWidget* b = aktiver_dialog();
         QVERIFY(b);
         QCOMPARE(b->objectName(), QStringLiteral("meldung"));
         gesehen->titel = b->windowTitle();
@@ -181,8 +166,8 @@ class DialogeExportTest : public QObject {
         Ordnerwahl ordner;
         auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {3, 9}, e, "Oktober 2026",
                                         ordner.wahl());
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Abrechnungen exportieren"));
             auto* liste = kind<QTreeView>(dialog, "liste");
             QAbstractItemModelTester pruefer(
@@ -266,8 +251,8 @@ class DialogeExportTest : public QObject {
         e["export_pro_anbieter"] = false;
         const Einstellungen vorher = e;
         auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {}, e, "");
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(kind<QLineEdit>(dialog, "ordner")->text(), QString());
             QVERIFY(!kind<QCheckBox>(dialog, "getrennt")->isChecked());
             QVERIFY(kind<QCheckBox>(dialog, "null_weglassen")->isChecked());
@@ -291,8 +276,8 @@ class DialogeExportTest : public QObject {
         Einstellungen e = config::DEFAULTS();
         e["export_ordner"] = "/ziel";
         auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {7}, e, "T");
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* liste = kind<QTreeView>(dialog, "liste");
             QAbstractItemModelTester pruefer(
                 liste->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -368,8 +353,8 @@ class DialogeExportTest : public QObject {
         auto* dialog =
             new ExportDialog(&haupt.fenster, drei_haendler(), {7}, e, "T", ordner.wahl());
         Meldung gesehen;
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             if (keine) klicken(dialog, "keine");
             tippen(kind<QLineEdit>(dialog, "von"), von);
             tippen(kind<QLineEdit>(dialog, "bis"), bis);
@@ -422,8 +407,8 @@ class DialogeExportTest : public QObject {
         Einstellungen e = config::DEFAULTS();
         e["export_ordner"] = "/ziel";
         auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {9}, e, "T");
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             tippen(kind<QLineEdit>(dialog, "von"), von);
             tippen(kind<QLineEdit>(dialog, "bis"), bis);
             kind<QComboBox>(dialog, "basis")->setCurrentIndex(basis);
@@ -442,8 +427,8 @@ class DialogeExportTest : public QObject {
         Einstellungen e = config::DEFAULTS();
         auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {}, e, "T", {},
                                         [] { return Datum{2026y / 1 / 5}; });
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             tippen(kind<QLineEdit>(dialog, "von"), QStringLiteral("egal"));
             klicken(dialog, "vormonat");
             QCOMPARE(kind<QLineEdit>(dialog, "von")->text(), QStringLiteral("01.12.2025"));
@@ -465,8 +450,8 @@ class DialogeExportTest : public QObject {
                             QStringLiteral("/zuletzt")};
         auto* dialog =
             new ExportDialog(&haupt.fenster, drei_haendler(), {3}, e, "T", ordner.wahl());
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* feld = kind<QLineEdit>(dialog, "ordner");
             klicken(dialog, "durchsuchen");
             QCOMPARE(feld->text(), QStringLiteral("/alt"));
@@ -504,8 +489,8 @@ class DialogeExportTest : public QObject {
         Einstellungen e = Einstellungen::object();
         if (!design.isNull()) e["design"] = design.toStdString();
         auto* dialog = new EinstellungenDialog(&haupt.fenster, e, QStringLiteral("/daten/a.db"));
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Einstellungen"));
             QCOMPARE(kind<QLineEdit>(dialog, "pfad")->text(), QStringLiteral("/daten/a.db"));
             QCOMPARE(kind<QRadioButton>(dialog, "win95")->isChecked(), klassisch);
@@ -535,8 +520,8 @@ class DialogeExportTest : public QObject {
             return antworten.takeFirst();
         };
         auto* dialog = new EinstellungenDialog(&haupt.fenster, e, QStringLiteral("/a.db"), wahl);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             klicken(dialog, "aendern");
             QCOMPARE(kind<QLineEdit>(dialog, "pfad")->text(), QStringLiteral("/anders/neu.db"));
             klicken(dialog, "aendern");
@@ -547,8 +532,8 @@ class DialogeExportTest : public QObject {
         QCOMPARE(dialog->zeigen(), std::optional<EinstellungenWahl>());
 
         auto* zweiter = new EinstellungenDialog(&haupt.fenster, e, QStringLiteral("/a.db"), wahl);
-        spaeter([&] {
-            QCOMPARE(box(), zweiter);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), zweiter);
             QTest::keyClick(zweiter, Qt::Key_Return);
         });
         QCOMPARE(zweiter->zeigen(),
@@ -567,8 +552,8 @@ class DialogeExportTest : public QObject {
         QFETCH(int, wie);
         Hauptfenster haupt;
         QPointer<InfoDialog> dialog = new InfoDialog(&haupt.fenster);
-        spaeter([&] {
-            QCOMPARE(box(), dialog.data());
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog.data());
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Info über Kelvaro"));
             auto* bild = kind<QFrame>(dialog, "bild");
             QCOMPARE(bild->size(), QSize(110, 110));

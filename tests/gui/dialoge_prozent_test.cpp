@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <gui_hilfen.h>
+
 #include <functional>
 
 using namespace kelvaro;
@@ -34,28 +36,10 @@ using kelvaro::test::pos;
 
 Q_DECLARE_METATYPE(std::optional<std::string>)
 
+using kelvaro::test::aktiver_dialog;
+using kelvaro::test::im_dialog;
+
 namespace {
-
-// Runs `schritt` as soon as the event loop of the next dialog is running. A step that stopped
-// at a failed check leaves its dialog open: it is cancelled then, so that the test fails instead
-// of waiting for ever.
-void spaeter(std::function<void()> schritt) {
-    QTimer::singleShot(0, qApp, [schritt = std::move(schritt)] {
-        QPointer<QWidget> offen_bei_beginn = oberstes();
-        schritt();
-        if (offen_bei_beginn && offen_bei_beginn->isVisible())
-            if (auto* a = dynamic_cast<Abbrechbar*>(offen_bei_beginn.data())) a->abbrechen();
-    });
-}
-
-// The topmost dialog, once the window system has made it the active window and the application
-// knows it (keys and the window's shortcuts go there).
-QWidget* box() {
-    QWidget* b = oberstes();
-    if (b && !QTest::qWaitForWindowActive(b)) return nullptr;
-    if (b && !QTest::qWaitFor([b] { return QApplication::activeWindow() == b; })) return nullptr;
-    return b;
-}
 
 // A main window stand-in for the dialogs to stand over.
 struct Hauptfenster {
@@ -74,8 +58,8 @@ struct Meldung {
 
 // Answers the next message box with Return and records it.
 void meldung_bestaetigen(Meldung* gesehen) {
-    spaeter([gesehen] {
-        QWidget* b = box();
+    im_dialog([gesehen] {
+        QWidget* b = aktiver_dialog();
         QVERIFY(b);
         QCOMPARE(b->objectName(), QStringLiteral("meldung"));
         gesehen->titel = b->windowTitle();
@@ -150,8 +134,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog = new ProzentDialog(&haupt.fenster, "Mobilfunk Schmidt",
                                          std::string("Sonderbonus Aktion"), 4, 17000, 100, true);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Auszahlung festlegen"));
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("text"))->text(),
                      QStringLiteral("Händler: Mobilfunk Schmidt\nProvisionsart „Sonderbonus "
@@ -213,8 +197,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog = new ProzentDialog(&haupt.fenster, "Nicht zugeordnet", art, anzahl, -1234567,
                                          85.5, regel_moeglich);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("text"))->text(),
                      QStringLiteral("Händler: Nicht zugeordnet\n%1\nProvision laut Abrechnung: "
                                     "-12.345,67 €")
@@ -235,8 +219,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog =
             new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 2, 5000, 90, true);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("merken")),
                               Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("auch_manuelle")),
@@ -265,8 +249,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog =
             new ProzentDialog(&haupt.fenster, "A", std::nullopt, 1, 100, vorschlag, false);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("prozent"));
             QCOMPARE(feld->text(), text);
             QCOMPARE(feld->selectedText(), text);
@@ -309,8 +293,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog =
             new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 3, 17000, 100, true);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             tippen(dialog->findChild<QLineEdit*>(QStringLiteral("prozent")), eingabe);
             QCOMPARE(vorschau(dialog), erwartet);
             dialog->abbrechen();
@@ -334,8 +318,8 @@ class DialogeProzentTest : public QObject {
         auto* dialog =
             new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 3, 17000, 100, true);
         Meldung gesehen;
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("prozent"));
             tippen(feld, eingabe);
             meldung_bestaetigen(&gesehen);
@@ -371,8 +355,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog =
             new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 3, 17000, 100, true);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("prozent"));
             tippen(feld, QStringLiteral("50"));
             QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("auch_manuelle")),
@@ -426,8 +410,8 @@ class DialogeProzentTest : public QObject {
             auto* dialog = new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 1,
                                              p.betrag_orig, 100, true);
             QString gezeigt;
-            spaeter([&] {
-                QCOMPARE(box(), dialog);
+            im_dialog([&] {
+                QCOMPARE(aktiver_dialog(), dialog);
                 auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("prozent"));
                 tippen(feld, QString::fromUtf8(f.eingabe));
                 gezeigt = vorschau(dialog);
@@ -455,8 +439,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog = new ProvisionsartenDialog(&haupt.fenster, b.db);
         Meldung gesehen;
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Provisionsarten"));
             auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("liste"));
             QCOMPARE(liste->model()->rowCount(), 0);
@@ -497,8 +481,8 @@ class DialogeProzentTest : public QObject {
         KLASSISCH = false;
         Hauptfenster haupt;
         auto* dialog = new ProvisionsartenDialog(&haupt.fenster, b.db);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("liste"));
             QAbstractItemModelTester pruefer(
                 liste->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -556,8 +540,8 @@ class DialogeProzentTest : public QObject {
         KLASSISCH = true;
         Hauptfenster haupt;
         auto* dialog = new ProvisionsartenDialog(&haupt.fenster, b.db);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("liste"));
             auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("behandlung"));
             zeile_klicken(liste, 1);
@@ -586,8 +570,8 @@ class DialogeProzentTest : public QObject {
         KLASSISCH = klassisch;
         Hauptfenster haupt;
         auto* dialog = new ProvisionsartenDialog(&haupt.fenster, b.db);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("liste"));
             auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("behandlung"));
             auto* uebernehmen = dialog->findChild<QPushButton*>(QStringLiteral("uebernehmen"));
@@ -635,8 +619,8 @@ class DialogeProzentTest : public QObject {
         KLASSISCH = klassisch;
         Hauptfenster haupt;
         auto* dialog = new ProvisionsartenDialog(&haupt.fenster, b.db);
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             zeile_klicken(dialog->findChild<QTreeView*>(QStringLiteral("liste")), 0);
             auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("behandlung"));
             combo->setCurrentIndex(combo->findText(QStringLiteral("Airtime")));
@@ -663,8 +647,8 @@ class DialogeProzentTest : public QObject {
         Hauptfenster haupt;
         auto* dialog = new ProvisionsartenDialog(&haupt.fenster, b.db);
         Meldung gesehen;
-        spaeter([&] {
-            QCOMPARE(box(), dialog);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
             auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("liste"));
             zeile_klicken(liste, 0);
             auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("behandlung"));

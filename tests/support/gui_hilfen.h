@@ -22,6 +22,17 @@ inline void spaeter(std::function<void()> schritt) {
     QTimer::singleShot(0, qApp, std::move(schritt));
 }
 
+// Like spaeter, for a step that drives a dialog: a step that stopped at a failed check leaves its
+// dialog open, so that dialog is cancelled then and the test fails instead of waiting for ever.
+inline void im_dialog(std::function<void()> schritt) {
+    QTimer::singleShot(0, qApp, [schritt = std::move(schritt)] {
+        QPointer<QWidget> offen_bei_beginn = gui::oberstes();
+        schritt();
+        if (offen_bei_beginn && offen_bei_beginn->isVisible())
+            if (auto* a = dynamic_cast<gui::Abbrechbar*>(offen_bei_beginn.data())) a->abbrechen();
+    });
+}
+
 // The topmost dialog, once it is the application's active window (keys go there); null if there
 // is none. isActiveWindow() is already true for a dialog sharing its caller's activation, so the
 // wait is for the application's active window itself.

@@ -28,6 +28,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <dialog_hilfen.h>
 #include <gui_hilfen.h>
 
 #include <functional>
@@ -38,20 +39,11 @@ using namespace kelvaro::gui;
 using kelvaro::test::aktiver_dialog;
 using kelvaro::test::im_dialog;
 
+using kelvaro::test::Hauptfenster;
+using kelvaro::test::Meldung;
+using kelvaro::test::meldung_lesen;
+
 namespace {
-
-struct Hauptfenster {
-    QWidget fenster;
-    Hauptfenster() {
-        fenster.setGeometry(100, 50, 900, 600);
-        fenster.show();
-    }
-};
-
-struct Meldung {
-    QString titel;
-    QString text;
-};
 
 // Answers the next message box with the button `antwort` (empty: Return) and records it;
 // `danach` runs just before answering, to prepare for a box that the answer opens. Waits for a
@@ -69,11 +61,8 @@ void antworten(Meldung* gesehen, const QString& antwort = {}, std::function<void
         im_dialog([gesehen, antwort, danach] {
             QWidget* b = aktiver_dialog();
             QVERIFY(b);
-            QCOMPARE(b->objectName(), QStringLiteral("meldung"));
-            gesehen->titel = b->windowTitle();
-            auto* text = b->findChild<QLabel*>(QStringLiteral("text"));
-            QVERIFY(text);
-            gesehen->text = text->text();
+            meldung_lesen(b, gesehen);
+            if (QTest::currentTestFailed()) return;
             if (danach) danach();
             if (antwort.isEmpty()) {
                 QTest::keyClick(b, Qt::Key_Return);

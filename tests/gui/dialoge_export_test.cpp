@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <dialog_hilfen.h>
 #include <gui_hilfen.h>
 
 #include <chrono>
@@ -36,6 +37,11 @@ Q_DECLARE_METATYPE(std::optional<Zeitraum>)
 using kelvaro::test::aktiver_dialog;
 using kelvaro::test::im_dialog;
 
+using kelvaro::test::Hauptfenster;
+using kelvaro::test::Meldung;
+using kelvaro::test::meldung_bestaetigen;
+using kelvaro::test::tippen;
+
 namespace {
 
 // Dialogs built while it lives draw their own frame (win95) or use the system's (modern).
@@ -46,41 +52,6 @@ struct Design {
     Design(const Design&) = delete;
     Design& operator=(const Design&) = delete;
 };
-
-struct Hauptfenster {
-    QWidget fenster;
-    Hauptfenster() {
-        fenster.setGeometry(100, 50, 900, 600);
-        fenster.show();
-    }
-};
-
-struct Meldung {
-    QString titel;
-    QString text;
-};
-
-// Answers the next message box with Return and records it.
-void meldung_bestaetigen(Meldung* gesehen) {
-    im_dialog([gesehen] {
-        QWidget* b = aktiver_dialog();
-        QVERIFY(b);
-        QCOMPARE(b->objectName(), QStringLiteral("meldung"));
-        gesehen->titel = b->windowTitle();
-        auto* text = b->findChild<QLabel*>(QStringLiteral("text"));
-        QVERIFY(text);
-        gesehen->text = text->text();
-        QTest::keyClick(b, Qt::Key_Return);
-    });
-}
-
-void tippen(QLineEdit* feld, const QString& text) {
-    feld->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(feld, Qt::Key_Delete);
-    else
-        QTest::keyClicks(feld, text);
-}
 
 template <class W>
 W* kind(QWidget* dialog, const char* name) {

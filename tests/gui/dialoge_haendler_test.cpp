@@ -23,11 +23,15 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <dialog_hilfen.h>
+
 #include <functional>
 #include <memory>
 
 using namespace kelvaro;
 using namespace kelvaro::gui;
+
+using kelvaro::test::Meldung;
 
 namespace {
 
@@ -86,12 +90,6 @@ void sobald(QObject* kontext, const QString& name, std::function<void(QWidget*)>
         }
     });
 }
-
-// What a message box showed.
-struct Meldung {
-    QString titel;
-    QString text;
-};
 
 // Answers the next message box with the button `knopf` (Return when empty) and records it.
 void beantworten(QObject* kontext, Meldung* gesehen, const QString& knopf = {}) {

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <dialog_hilfen.h>
 #include <gui_hilfen.h>
 
 #include <functional>
@@ -39,45 +40,12 @@ Q_DECLARE_METATYPE(std::optional<std::string>)
 using kelvaro::test::aktiver_dialog;
 using kelvaro::test::im_dialog;
 
+using kelvaro::test::Hauptfenster;
+using kelvaro::test::Meldung;
+using kelvaro::test::meldung_bestaetigen;
+using kelvaro::test::tippen;
+
 namespace {
-
-// A main window stand-in for the dialogs to stand over.
-struct Hauptfenster {
-    QWidget fenster;
-    Hauptfenster() {
-        fenster.setGeometry(100, 50, 900, 600);
-        fenster.show();
-    }
-};
-
-// What a message box opened from a dialog said: its title and text.
-struct Meldung {
-    QString titel;
-    QString text;
-};
-
-// Answers the next message box with Return and records it.
-void meldung_bestaetigen(Meldung* gesehen) {
-    im_dialog([gesehen] {
-        QWidget* b = aktiver_dialog();
-        QVERIFY(b);
-        QCOMPARE(b->objectName(), QStringLiteral("meldung"));
-        gesehen->titel = b->windowTitle();
-        auto* text = b->findChild<QLabel*>(QStringLiteral("text"));
-        QVERIFY(text);
-        gesehen->text = text->text();
-        QTest::keyClick(b, Qt::Key_Return);
-    });
-}
-
-// Replaces the whole entry text as a user would: select all, then type (or delete).
-void tippen(QLineEdit* feld, const QString& text) {
-    feld->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(feld, Qt::Key_Delete);
-    else
-        QTest::keyClicks(feld, text);
-}
 
 QString vorschau(QWidget* dialog) {
     auto* label = dialog->findChild<QLabel*>(QStringLiteral("vorschau"));

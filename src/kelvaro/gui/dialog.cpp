@@ -155,6 +155,15 @@ QWidget* Dialog::knopfleiste(const std::vector<std::pair<QString, std::function<
     return leiste;
 }
 
+void Dialog::ok_abbrechen(std::function<void()> ok, int oben, int unten) {
+    if (oben > 0) layout_->addSpacing(oben);
+    layout_->addWidget(knopfleiste({{QStringLiteral("OK"), std::move(ok)},
+                                    {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}},
+                                   0),
+                       0, Qt::AlignHCenter);
+    layout_->addSpacing(unten);
+}
+
 void Dialog::return_taste(std::function<void()> befehl) {
     for (auto taste : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* kurz = new QShortcut(QKeySequence(taste), this);

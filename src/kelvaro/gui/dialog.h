@@ -64,6 +64,9 @@ class Dialog : public QWidget, public NachVorn, public Abbrechbar {
     QWidget* knopfleiste(const std::vector<std::pair<QString, std::function<void()>>>& knoepfe,
                          int standard = 0);
 
+    // Places the row "OK" (default, runs `ok`) and "Abbrechen" centred at the bottom, with `oben`
+    // and `unten` pixels of space around it. Binds no keys.
+    void ok_abbrechen(std::function<void()> ok, int oben = 12, int unten = 12);
     // The layout below the title bar that subclasses fill.
     QVBoxLayout* hauptlayout() const { return layout_; }
 

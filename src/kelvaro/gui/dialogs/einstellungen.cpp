@@ -87,11 +87,7 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     koerper->addWidget(datenbank);
     koerper->addWidget(darstellung);
     hauptlayout()->addLayout(koerper);
-    hauptlayout()->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { _ok(); }},
-                                          {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}},
-                                         0),
-                             0, Qt::AlignHCenter);
-    hauptlayout()->addSpacing(10);
+    ok_abbrechen([this] { _ok(); }, 0, 10);
 
     return_taste([this] { _ok(); });
 }

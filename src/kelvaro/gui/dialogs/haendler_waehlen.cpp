@@ -49,12 +49,7 @@ HaendlerWaehlen::HaendlerWaehlen(QWidget* master, Datenbank& db, std::int64_t an
     spalte->addWidget(hinweis);
     hauptlayout()->addWidget(koerper);
 
-    hauptlayout()->addSpacing(12);
-    hauptlayout()->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { _ok(); }},
-                                          {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}},
-                                         0),
-                             0, Qt::AlignHCenter);
-    hauptlayout()->addSpacing(12);
+    ok_abbrechen([this] { _ok(); });
     return_taste([this] { _ok(); });
 }
 

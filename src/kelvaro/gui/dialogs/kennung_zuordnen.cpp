@@ -66,12 +66,7 @@ KennungZuordnen::KennungZuordnen(QWidget* master, Datenbank& db, std::string anb
     spalte->addLayout(wahl);
     hauptlayout()->addWidget(koerper);
 
-    hauptlayout()->addSpacing(12);
-    hauptlayout()->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { _ok(); }},
-                                          {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}},
-                                         0),
-                             0, Qt::AlignHCenter);
-    hauptlayout()->addSpacing(12);
+    ok_abbrechen([this] { _ok(); });
     return_taste([this] { _ok(); });
 }
 

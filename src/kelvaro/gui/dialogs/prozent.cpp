@@ -115,12 +115,7 @@ ProzentDialog::ProzentDialog(QWidget* master, const std::string& haendler_name,
     gitter->setColumnStretch(3, 1);
     hauptlayout()->addWidget(koerper);
 
-    hauptlayout()->addSpacing(12);
-    hauptlayout()->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { _ok(); }},
-                                          {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}},
-                                         0),
-                             0, Qt::AlignHCenter);
-    hauptlayout()->addSpacing(12);
+    ok_abbrechen([this] { _ok(); });
 
     return_taste([this] { _ok(); });
     connect(feld_, &QLineEdit::textChanged, this, [this] { _vorschau(); });

@@ -109,12 +109,7 @@ StaffelDialog::StaffelDialog(QWidget* master, const Staffel& staffel, const QStr
     spalte->addLayout(knoepfe);
     hauptlayout()->addWidget(koerper);
 
-    hauptlayout()->addSpacing(12);
-    hauptlayout()->addWidget(knopfleiste({{QStringLiteral("OK"), [this] { _ok(); }},
-                                          {QStringLiteral("Abbrechen"), [this] { abbrechen(); }}},
-                                         0),
-                             0, Qt::AlignHCenter);
-    hauptlayout()->addSpacing(10);
+    ok_abbrechen([this] { _ok(); }, 12, 10);
 }
 
 void StaffelDialog::_zeile(const QString& ab, const QString& betrag) {

@@ -142,10 +142,11 @@ class FuehrungTest : public QObject {
         app.show();
         // A box opened before the tip is due: the tip waits for it. The boxes wait in their own
         // loops, so a timer answers them from inside.
+        // "Answered" is the click on OK: the box's own wait may end a moment after the tip, which
+        // may open as soon as the box is gone.
         bool beantwortet = false, tipp_zu_frueh = false, tipp_gesehen = false, bild = false;
         QTimer::singleShot(0, &app, [&] {
             info(&app, QStringLiteral("Vorher"), QStringLiteral("Erst diese Meldung."));
-            beantwortet = true;
         });
         QElapsedTimer zeit;
         zeit.start();
@@ -159,7 +160,7 @@ class FuehrungTest : public QObject {
                 tipp->abbrechen();
             } else if (QWidget* b = oberstes();
                        b && b->windowTitle() == QStringLiteral("Vorher") && zeit.elapsed() > 800) {
-                test::klicken(b, QStringLiteral("OK"));
+                beantwortet = test::klicken(b, QStringLiteral("OK"));
             }
         });
         uhr.start();

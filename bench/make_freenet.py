@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""Generates a freenet weekly list of N rows x 17 columns as XLSX (openpyxl, write-only) and as
-the same table in CSV (semicolon, UTF-8), for the import benchmark.
+"""Generates a freenet weekly list of N rows x 17 columns for the import benchmark:
+freenet.xlsx with inline strings (openpyxl, write-only), freenet.csv with the same table as the
+carrier sends it (Windows-1252, ";"), and freenet.tsv (UTF-8, one value per tab, dates as ISO)
+from which bench/freenet_xlsx writes the shared-strings workbook.
 
 usage: make_freenet.py ZIELORDNER [ZEILEN]
 """
@@ -41,13 +43,18 @@ def main():
     for z in zeilen(n):
         ws.append(z)
     wb.save(os.path.join(ziel, "freenet.xlsx"))
-    with open(os.path.join(ziel, "freenet.csv"), "w", encoding="utf-8", newline="") as f:
+    with open(os.path.join(ziel, "freenet.csv"), "w", encoding="cp1252", newline="") as f:
         w = csv.writer(f, delimiter=";")
         w.writerow(KOPF)
         for z in zeilen(n):
             z[5] = z[5].strftime("%d.%m.%Y")
             z[16] = f"{z[16]:.2f}".replace(".", ",")
             w.writerow(["" if v is None else v for v in z])
+    with open(os.path.join(ziel, "freenet.tsv"), "w", encoding="utf-8", newline="") as f:
+        f.write("\t".join(KOPF) + "\n")
+        for z in zeilen(n):
+            z[5] = z[5].strftime("%Y-%m-%d")
+            f.write("\t".join("" if v is None else str(v) for v in z) + "\n")
 
 
 main()

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The reference readers the import is measured against: openpyxl in read-only mode iterating
-every row's values, and Python's csv module reading and decoding the same table.
+every row's values, and Python's csv.DictReader reading the Windows-1252 list into a list of
+row maps.
 
 usage: python_lesen.py xlsx|csv DATEI   -> prints seconds and rows
 """
@@ -19,8 +20,7 @@ if art == "xlsx":
             zeilen += 1
     wb.close()
 else:
-    with open(pfad, "rb") as f:
-        text = f.read().decode("utf-8")
-    for row in csv.reader(text.splitlines(), delimiter=";"):
-        zeilen += 1
+    with open(pfad, encoding="cp1252", newline="") as f:
+        liste = list(csv.DictReader(f, delimiter=";"))
+    zeilen = len(liste) + 1  # with the header row, as for the workbook
 print(f"{time.perf_counter() - start:.3f} {zeilen}")

@@ -12,6 +12,7 @@
 #include <kelvaro/importer/blatt.h>
 #include <kelvaro/importer/datei_lesen.h>
 #include <kelvaro/importer/xlsx.h>
+#include <kelvaro/importer/xml.h>
 #include <kelvaro/text.h>
 
 #include <expat.h>
@@ -251,47 +252,21 @@ const char* beziehungs_id(const char** atts) {
 }
 
 // Base of the part readers. Each element gets a small code from its parent's code and its
-// name (0 = of no interest, and so are all its descendants unless the reader says otherwise);
+// name (0 = of no interest, and so are all its descendants, which the reader never sees);
 // the reader sees the code again at the element's end and with its text.
-class XmlLeser {
+//
+// UTF-8 parts (all that spreadsheet programs write) go through the importer's own scanner;
+// parts in another encoding through expat. Both deliver the same events.
+class XmlLeser : private xml::Ereignisse {
   public:
-    virtual ~XmlLeser() = default;
-
     void lies(Teil& teil) {
-        std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreate(nullptr), XML_ParserFree);
-        if (!parser) throw std::bad_alloc();
-        parser_ = parser.get();
         teil_ = &teil;
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, bei_anfang, bei_ende);
-        XML_SetCharacterDataHandler(parser_, bei_text);
-        // Workbook parts never declare a document type; one that does is refused before any
-        // entity can be defined or expanded.
-        XML_SetStartDoctypeDeclHandler(parser_, bei_doctype);
-        XML_SetEntityDeclHandler(parser_, bei_entity);
-
-        std::uint64_t zugefuehrt = 0;
-        for (;;) {
-            void* puffer = XML_GetBuffer(parser_, static_cast<int>(puffer_bytes));
-            if (!puffer) throw std::bad_alloc();
-            std::size_t n = teil.lies(puffer, puffer_bytes);
-            zugefuehrt += n;
-            if (XML_ParseBuffer(parser_, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
-                if (fehler_) std::rethrow_exception(fehler_);
-                if (gestoppt_) return;
-                beschaedigt(teil.datei(), teil.name() + " ist kein gültiges XML (Zeile " +
-                                              std::to_string(XML_GetCurrentLineNumber(parser_)) +
-                                              ")");
-            }
-            // Expat must hold an unfinished token (a name, an attribute value) whole; a token
-            // that never ends would make it hold the entire part.
-            auto verarbeitet = XML_GetCurrentByteIndex(parser_);
-            if (verarbeitet >= 0 &&
-                zugefuehrt - static_cast<std::uint64_t>(verarbeitet) > teil.grenzen().text_bytes)
-                zu_gross(teil.datei(), "übergroßer Eintrag in " + teil.name());
-            if (n == 0) break;
-        }
+        std::string anfang(puffer_bytes, '\0');
+        anfang.resize(teil.lies(anfang.data(), anfang.size()));
+        if (xml::nur_utf8(anfang))
+            mit_scanner(anfang);
+        else
+            mit_expat(anfang);
         if (!wurzel_erkannt_)
             beschaedigt(teil.datei(), teil.name() + " hat nicht den erwarteten Inhalt");
     }
@@ -306,7 +281,8 @@ class XmlLeser {
     // Ends reading the part early without error.
     void stopp() {
         gestoppt_ = true;
-        XML_StopParser(parser_, XML_FALSE);
+        if (scanner_) scanner_->stopp();
+        if (parser_) XML_StopParser(parser_, XML_FALSE);
     }
 
     const std::string& datei() const { return teil_->datei(); }
@@ -321,6 +297,95 @@ class XmlLeser {
     }
 
   private:
+    [[noreturn]] void kein_xml(std::uint64_t zeile) const {
+        beschaedigt(datei(),
+                    teilname() + " ist kein gültiges XML (Zeile " + std::to_string(zeile) + ")");
+    }
+    [[noreturn]] void dtd() const {
+        beschaedigt(datei(), teilname() + " enthält eine unzulässige DTD");
+    }
+    // Expat must hold an unfinished token (a name, an attribute value) whole, and so must the
+    // scanner; a token that never ends would make them hold the entire part.
+    [[noreturn]] void eintrag_zu_gross() const {
+        zu_gross(datei(), "übergroßer Eintrag in " + teilname());
+    }
+
+    void mit_scanner(std::string_view anfang) {
+        xml::Scanner scanner(*this, grenzen().text_bytes);
+        scanner_ = &scanner;
+        try {
+            std::memcpy(scanner.platz(anfang.size()), anfang.data(), anfang.size());
+            bool schluss = anfang.empty();
+            scanner.verarbeiten(anfang.size(), schluss);
+            while (!schluss && !gestoppt_) {
+                std::size_t n = teil_->lies(scanner.platz(puffer_bytes), puffer_bytes);
+                schluss = n == 0;
+                scanner.verarbeiten(n, schluss);
+            }
+        } catch (const xml::Ungueltig& u) {
+            if (u.grund == xml::Grund::dtd) dtd();
+            if (u.grund == xml::Grund::zu_gross) eintrag_zu_gross();
+            kein_xml(u.zeile);
+        }
+    }
+
+    void mit_expat(std::string_view anfang) {
+        std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+            XML_ParserCreate(nullptr), XML_ParserFree);
+        if (!parser) throw std::bad_alloc();
+        parser_ = parser.get();
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, bei_anfang, bei_ende);
+        XML_SetCharacterDataHandler(parser_, bei_text);
+        // Workbook parts never declare a document type; one that does is refused before any
+        // entity can be defined or expanded.
+        XML_SetStartDoctypeDeclHandler(parser_, bei_doctype);
+        XML_SetEntityDeclHandler(parser_, bei_entity);
+
+        std::uint64_t zugefuehrt = 0;
+        for (bool erstes = true;; erstes = false) {
+            void* puffer = XML_GetBuffer(parser_, static_cast<int>(puffer_bytes));
+            if (!puffer) throw std::bad_alloc();
+            std::size_t n = anfang.size();
+            if (erstes)
+                std::memcpy(puffer, anfang.data(), n);
+            else
+                n = teil_->lies(puffer, puffer_bytes);
+            zugefuehrt += n;
+            if (XML_ParseBuffer(parser_, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+                if (fehler_) std::rethrow_exception(fehler_);
+                if (gestoppt_) return;
+                kein_xml(XML_GetCurrentLineNumber(parser_));
+            }
+            auto verarbeitet = XML_GetCurrentByteIndex(parser_);
+            if (verarbeitet >= 0 &&
+                zugefuehrt - static_cast<std::uint64_t>(verarbeitet) > grenzen().text_bytes)
+                eintrag_zu_gross();
+            if (n == 0) break;
+        }
+    }
+
+    // The events, from either parser.
+    void anfang(const char* name, const char** atts) override {
+        if (stapel_.size() >= grenzen().tiefe)
+            beschaedigt(datei(), teilname() + " ist zu tief verschachtelt");
+        int eltern = stapel_.empty() ? dokument : stapel_.back();
+        int code = eltern == 0 ? 0 : anfang(eltern, lokal(name), atts);
+        if (eltern == dokument) wurzel_erkannt_ = code != 0;
+        stapel_.push_back(code);
+    }
+
+    void ende() override {
+        int code = stapel_.back();
+        stapel_.pop_back();
+        if (code != 0) ende(code);
+    }
+
+    void text(std::string_view s) override {
+        if (!stapel_.empty() && stapel_.back() != 0) text(stapel_.back(), s);
+    }
+
+    // Expat's callbacks: an exception must not pass through the C library.
     template <class F>
     static void sicher(void* daten, F&& f) {
         auto* leser = static_cast<XmlLeser*>(daten);
@@ -334,36 +399,21 @@ class XmlLeser {
     }
 
     static void XMLCALL bei_anfang(void* daten, const XML_Char* name, const XML_Char** atts) {
-        sicher(daten, [&](XmlLeser& l) {
-            if (l.stapel_.size() >= l.grenzen().tiefe)
-                beschaedigt(l.datei(), l.teilname() + " ist zu tief verschachtelt");
-            int eltern = l.stapel_.empty() ? dokument : l.stapel_.back();
-            int code = l.anfang(eltern, lokal(name), atts);
-            if (eltern == dokument) l.wurzel_erkannt_ = code != 0;
-            l.stapel_.push_back(code);
-        });
+        sicher(daten, [&](XmlLeser& l) { l.anfang(name, atts); });
     }
 
     static void XMLCALL bei_ende(void* daten, const XML_Char*) {
-        sicher(daten, [](XmlLeser& l) {
-            int code = l.stapel_.back();
-            l.stapel_.pop_back();
-            if (code != 0) l.ende(code);
-        });
+        sicher(daten, [](XmlLeser& l) { l.ende(); });
     }
 
     static void XMLCALL bei_text(void* daten, const XML_Char* s, int len) {
-        sicher(daten, [&](XmlLeser& l) {
-            if (!l.stapel_.empty() && l.stapel_.back() != 0)
-                l.text(l.stapel_.back(), std::string_view(s, static_cast<std::size_t>(len)));
-        });
+        sicher(daten,
+               [&](XmlLeser& l) { l.text(std::string_view(s, static_cast<std::size_t>(len))); });
     }
 
     static void XMLCALL bei_doctype(void* daten, const XML_Char*, const XML_Char*, const XML_Char*,
                                     int) {
-        sicher(daten, [](XmlLeser& l) {
-            beschaedigt(l.datei(), l.teilname() + " enthält eine unzulässige DTD");
-        });
+        sicher(daten, [](XmlLeser& l) { l.dtd(); });
     }
 
     static void XMLCALL bei_entity(void* daten, const XML_Char*, int, const XML_Char*, int,
@@ -373,6 +423,7 @@ class XmlLeser {
     }
 
     XML_Parser parser_ = nullptr;
+    xml::Scanner* scanner_ = nullptr;
     Teil* teil_ = nullptr;
     std::vector<int> stapel_;
     std::exception_ptr fehler_;

@@ -16,7 +16,7 @@ using Zeile = std::vector<Zelle>;
 
 // Receives the sheets of one file in workbook order.
 class ZeilenEmpfaenger {
-public:
+  public:
     virtual ~ZeilenEmpfaenger() = default;
 
     // A new sheet begins; `name` is stripped of surrounding white space (empty for CSV).
@@ -26,6 +26,10 @@ public:
     // file leaves out are not delivered and count as rows without cells. The row may be moved
     // from. Returning false skips the rest of the current sheet.
     virtual bool zeile(std::uint64_t nummer, Zeile& zeile) = 0;
+
+    // About how many rows the current sheet holds in all: an estimate for sizing memory that
+    // may be wrong either way, never a reason to read more or fewer rows.
+    virtual void zeilen_erwartet(std::uint64_t /*anzahl*/) {}
 };
 
 // Each reader throws ImportFehler (German message naming the file) for a damaged, truncated or

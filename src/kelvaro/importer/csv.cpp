@@ -22,38 +22,59 @@ constexpr std::array<char16_t, 32> cp1252_80_9f = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// Decodes a single-byte code page (Windows-1252 or ISO-8859-1) to UTF-8 through a table of the
-// UTF-8 form of every byte.
-std::string einzelbyte_dekodieren(std::string_view bytes, bool cp1252) {
+// The UTF-8 form of every byte of a single-byte code page (Windows-1252 or ISO-8859-1).
+struct Einzelbyte {
     struct Form {
         char bytes[3];
         unsigned char laenge;
     };
     std::array<Form, 256> tabelle{};
-    for (unsigned b = 0; b < 256; ++b) {
-        char32_t cp = (cp1252 && b >= 0x80 && b <= 0x9F) ? cp1252_80_9f[b - 0x80] : b;
-        auto& f = tabelle[b];
-        if (cp < 0x80) {
-            f = {{static_cast<char>(cp)}, 1};
-        } else if (cp < 0x800) {
-            f = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
-        } else {
-            f = {
-                {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (cp & 0x3F))},
-                3};
+
+    explicit Einzelbyte(bool cp1252) {
+        for (unsigned b = 0; b < 256; ++b) {
+            char32_t cp = (cp1252 && b >= 0x80 && b <= 0x9F) ? cp1252_80_9f[b - 0x80] : b;
+            auto& f = tabelle[b];
+            if (cp < 0x80) {
+                f = {{static_cast<char>(cp)}, 1};
+            } else if (cp < 0x800) {
+                f = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))},
+                     2};
+            } else {
+                f = {{static_cast<char>(0xE0 | (cp >> 12)),
+                      static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                      static_cast<char>(0x80 | (cp & 0x3F))},
+                     3};
+            }
         }
     }
-    // Exact size first: fresh memory is costly to touch, so none is wasted.
-    std::size_t laenge = 0;
-    for (char ch : bytes) laenge += tabelle[static_cast<unsigned char>(ch)].laenge;
-    std::string aus(laenge, '\0');
-    char* ziel = aus.data();
-    for (char ch : bytes) {
-        const Form& f = tabelle[static_cast<unsigned char>(ch)];
-        for (unsigned k = 0; k < f.laenge; ++k) ziel[k] = f.bytes[k];
-        ziel += f.laenge;
+
+    static const Einzelbyte& fuer(bool cp1252) {
+        static const Einzelbyte windows(true), latin1(false);
+        return cp1252 ? windows : latin1;
     }
+
+    // `bytes` decoded into `ziel` (replacing its content). Plain ASCII, by far the most common
+    // case, is copied as it is.
+    void dekodieren(std::string_view bytes, std::string& ziel) const {
+        std::size_t laenge = bytes.size();
+        for (char ch : bytes) laenge += tabelle[static_cast<unsigned char>(ch)].laenge - 1u;
+        if (laenge == bytes.size()) {
+            ziel.assign(bytes);
+            return;
+        }
+        ziel.resize(laenge);
+        char* z = ziel.data();
+        for (char ch : bytes) {
+            const Form& f = tabelle[static_cast<unsigned char>(ch)];
+            for (unsigned k = 0; k < f.laenge; ++k) z[k] = f.bytes[k];
+            z += f.laenge;
+        }
+    }
+};
+
+std::string einzelbyte_dekodieren(std::string_view bytes, bool cp1252) {
+    std::string aus;
+    Einzelbyte::fuer(cp1252).dekodieren(bytes, aus);
     return aus;
 }
 
@@ -157,19 +178,38 @@ namespace kelvaro::importer {
 
 void lies_csv(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger) {
     using namespace csv;
-    const std::string text = dekodieren(datei_inhalt(pfad));
-    const char trenn = trennzeichen_erkennen(text);
+    // The delimiter, the quote and the line ends are ASCII in all three encodings, so the file
+    // is split as it is and only the fields are decoded.
+    const std::string bytes = datei_inhalt(pfad);
+    std::string_view text = bytes;
+    const Einzelbyte* einzelbyte = nullptr;
+    char trenn;
+    if (text::utf8_gueltig_bis(text) == text.size()) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        trenn = trennzeichen_erkennen(text);
+    } else {
+        einzelbyte = &Einzelbyte::fuer(cp1252_definiert(text));
+        // One character per byte: the sample and one byte more, so a cut is seen as such.
+        std::string probe;
+        einzelbyte->dekodieren(text.substr(0, trenn_probe_zeichen + 1), probe);
+        trenn = trennzeichen_erkennen(probe);
+    }
     empfaenger.blatt("");
+    // Every record ends in a line break but the last; a statement line has far more than 16 bytes.
+    auto umbrueche = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    empfaenger.zeilen_erwartet(std::min<std::uint64_t>(umbrueche + 1, text.size() / 16 + 1));
     Zeile zeile;
     std::uint64_t nummer = 0;
     zerlegen(text, trenn, [&](const std::vector<std::string_view>& felder) {
         // Cells left from the previous row keep their memory unless the receiver took the row.
         zeile.resize(felder.size());
         for (std::size_t k = 0; k < felder.size(); ++k) {
-            if (auto* t = std::get_if<std::string>(&zeile[k]))
-                t->assign(felder[k]);
+            auto* t = std::get_if<std::string>(&zeile[k]);
+            if (!t) t = &zeile[k].emplace<std::string>();
+            if (einzelbyte)
+                einzelbyte->dekodieren(felder[k], *t);
             else
-                zeile[k].emplace<std::string>(felder[k]);
+                t->assign(felder[k]);
         }
         return empfaenger.zeile(++nummer, zeile);
     });

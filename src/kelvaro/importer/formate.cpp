@@ -6,6 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace kelvaro::importer {
 
@@ -14,6 +19,18 @@ namespace {
 using namespace std::chrono;
 
 const Zelle ABWESEND{};
+
+// Asks for the not yet touched memory [p, p + n) in large pages where the system gives them on
+// request (Linux): tens of megabytes of positions then cost a few hundred page faults instead
+// of tens of thousands. Elsewhere, or when refused, nothing changes.
+void grosse_seiten([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#ifdef __linux__
+    constexpr std::uintptr_t seite = 2u << 20;
+    auto anfang = (reinterpret_cast<std::uintptr_t>(p) + seite - 1) & ~(seite - 1);
+    auto ende = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(seite - 1);
+    if (ende > anfang) madvise(reinterpret_cast<void*>(anfang), ende - anfang, MADV_HUGEPAGE);
+#endif
+}
 
 bool ist_leer(const Zelle& v) {
     if (std::holds_alternative<std::monostate>(v)) return true;
@@ -303,11 +320,9 @@ std::span<const std::string_view> VodafoneFormat::spalten() const {
     return VODAFONE_SPALTEN;
 }
 
-std::optional<Position> FreenetFormat::zeile(const Datensatz& row,
-                                             const std::string& quelle) const {
+bool FreenetFormat::zeile(const Datensatz& row, const std::string& quelle, Position& p) const {
     std::string art = row.text({F_VERGUETUNGSART});
-    if (art.empty() && row.text({F_BETRAG}).empty()) return std::nullopt;
-    Position p;
+    if (art.empty() && row.text({F_BETRAG}).empty()) return false;
     p.anbieter = FREENET;
     p.zeitraum = row.text({F_ZEITRAUM});
     p.provisionsart = std::move(art);
@@ -324,18 +339,16 @@ std::optional<Position> FreenetFormat::zeile(const Datensatz& row,
     p.dienst = row.text({F_DIENST});
     p.aktionscode = row.text({F_AKTIONSCODE, F_COUPONCODE});
     p.quelle = quelle;
-    return p;
+    return true;
 }
 
-std::optional<Position> VodafoneFormat::zeile(const Datensatz& row,
-                                              const std::string& quelle) const {
+bool VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle, Position& p) const {
     std::string artikel = row.text({V_ARTIKELBEZEICHNUNG});
     const Zelle& praemie = row.zelle(V_PRAEMIE);
     bool praemie_leer =
         std::holds_alternative<std::monostate>(praemie) ||
         (std::holds_alternative<std::string>(praemie) && std::get<std::string>(praemie).empty());
-    if (artikel.empty() && praemie_leer) return std::nullopt;
-    Position p;
+    if (artikel.empty() && praemie_leer) return false;
     p.anbieter = VODAFONE;
     p.zeitraum = row.text({V_ABRECHNUNGSLAUF});
     p.netz = netz_von(artikel);
@@ -350,7 +363,7 @@ std::optional<Position> VodafoneFormat::zeile(const Datensatz& row,
     p.dienst = row.text({V_TARIFKEY02});
     p.aktionscode = row.text({V_TEXT});
     p.quelle = quelle;
-    return p;
+    return true;
 }
 
 const std::vector<const Format*>& FORMATE() {
@@ -389,11 +402,35 @@ bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
         return true;
     }
     leere_zeilen_ = 0;
-    if (auto p = format_->zeile(Datensatz(spalten_, zeile), quelle_)) {
-        p->roh = roh_text(zeile);
-        positionen_.push_back(std::move(*p));
+    // Built where it will stay: a position is large, and statements have many.
+    Position& p = positionen_.emplace_back();
+    try {
+        if (!format_->zeile(Datensatz(spalten_, zeile), quelle_, p)) {
+            positionen_.pop_back();
+            return true;
+        }
+    } catch (...) {
+        positionen_.pop_back();
+        throw;
     }
+    roh_text(zeile, p.roh);
     return true;
+}
+
+void TabellenLeser::zeilen_erwartet(std::uint64_t anzahl) {
+    // Growing a vector of large positions step by step touches twice the memory of sizing it
+    // once; beyond Excel's row count the vector grows as usual. Room that cannot be had is no
+    // error: the vector then grows as it goes.
+    constexpr std::uint64_t HOECHSTENS = 1u << 20;
+    anzahl = std::min(anzahl, HOECHSTENS);
+    if (anzahl <= positionen_.capacity()) return;
+    try {
+        positionen_.reserve(static_cast<std::size_t>(anzahl));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    grosse_seiten(positionen_.data() + positionen_.size(),
+                  (positionen_.capacity() - positionen_.size()) * sizeof(Position));
 }
 
 void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
@@ -420,7 +457,7 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
     }
 }
 
-std::string TabellenLeser::roh_text(const Zeile& zeile) const {
+void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
     static const std::string BLATT_SCHLUESSEL = "\"_blatt\"";
     // Written into one reused buffer, then copied once at its exact size.
     std::string& out = roh_puffer_;
@@ -449,7 +486,7 @@ std::string TabellenLeser::roh_text(const Zeile& zeile) const {
         json_text(out, blatt_);
     }
     out += '}';
-    return out;
+    ziel.assign(out);
 }
 
 std::optional<std::pair<const Format*, std::vector<Position>>> TabellenLeser::ergebnis() && {

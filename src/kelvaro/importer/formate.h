@@ -26,7 +26,7 @@ std::optional<Datum> _datum(const Zelle& v);
 
 // One data row: its cells by the number of a column the format reads (see Format::spalten).
 class Datensatz {
-public:
+  public:
     Datensatz(const std::vector<std::size_t>& spalten, const Zeile& zeile)
         : spalten_(spalten), zeile_(zeile) {}
     // The cell of a column, absent when the sheet or the row lacks it.
@@ -34,13 +34,13 @@ public:
     // The first of the columns whose text is not empty; empty text if none.
     std::string text(std::initializer_list<std::size_t> spalten) const;
 
-private:
+  private:
     const std::vector<std::size_t>& spalten_;  // column number → place in the row
     const Zeile& zeile_;
 };
 
 class Format {
-public:
+  public:
     virtual ~Format() = default;
     virtual std::string_view key() const = 0;
     virtual std::string_view anbieter() const = 0;
@@ -50,30 +50,30 @@ public:
     virtual std::span<const std::string_view> spalten() const = 0;
     // True when every required name, folded, occurs among the folded cells of a candidate row.
     bool passt(const std::vector<std::string>& header_norm) const;
-    // A data row as a position, or nothing for a row to be skipped.
-    virtual std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const = 0;
+    // Fills the fresh position `p` from a data row; false for a row to be skipped.
+    virtual bool zeile(const Datensatz& row, const std::string& quelle, Position& p) const = 0;
 };
 
 class FreenetFormat final : public Format {
-public:
+  public:
     std::string_view key() const override { return FREENET; }
     std::string_view anbieter() const override { return FREENET; }
     std::vector<std::string_view> pflicht() const override {
         return {"Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"};
     }
     std::span<const std::string_view> spalten() const override;
-    std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const override;
+    bool zeile(const Datensatz& row, const std::string& quelle, Position& p) const override;
 };
 
 class VodafoneFormat final : public Format {
-public:
+  public:
     std::string_view key() const override { return VODAFONE; }
     std::string_view anbieter() const override { return VODAFONE; }
     std::vector<std::string_view> pflicht() const override {
         return {"Anschaltdatum", "Artikelbezeichnung", "Vo-Nr"};
     }
     std::span<const std::string_view> spalten() const override;
-    std::optional<Position> zeile(const Datensatz& row, const std::string& quelle) const override;
+    bool zeile(const Datensatz& row, const std::string& quelle, Position& p) const override;
 };
 
 // The formats in the order they are tried.
@@ -86,13 +86,15 @@ class TabellenLeser {
     // False once the sheet needs no further rows (no header in the first 40 rows, or the table
     // ended after more than 20 empty rows in a row).
     bool zeile(std::uint64_t nummer, const Zeile& zeile);
+    // Makes room for the positions of a sheet of about this many rows.
+    void zeilen_erwartet(std::uint64_t anzahl);
     // Nothing when no header row was found, else the format and the positions read (maybe none).
     std::optional<std::pair<const Format*, std::vector<Position>>> ergebnis() &&;
 
   private:
     void kopf_uebernehmen(const Format* format, const Zeile& kopf,
                           const std::vector<std::string>& norm);
-    std::string roh_text(const Zeile& zeile) const;
+    void roh_text(const Zeile& zeile, std::string& ziel) const;
 
     std::string quelle_;
     std::string blatt_;

@@ -75,6 +75,10 @@ class DateiLeser final : public ZeilenEmpfaenger {
         }
     }
 
+    void zeilen_erwartet(std::uint64_t anzahl) override {
+        if (leser_) leser_->zeilen_erwartet(anzahl);
+    }
+
     std::vector<GefundenesBlatt> ende() {
         abschliessen();
         if (fehler_) std::rethrow_exception(fehler_);

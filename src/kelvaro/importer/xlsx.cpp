@@ -16,6 +16,7 @@
 #include <kelvaro/text.h>
 
 #include <expat.h>
+#include <isa-l/igzip_lib.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -170,7 +171,10 @@ class Archiv {
     std::uint64_t gesamt_ = 0;
 };
 
-// One part of the archive, inflated piece by piece with every byte counted.
+// One part of the archive, inflated piece by piece with every byte counted. Deflated parts (all
+// that spreadsheet programs write) are taken from libzip as they are stored and inflated with
+// ISA-L, several times faster than zlib, their CRC checked at the end as libzip would; stored
+// and other parts are left to libzip.
 class Teil {
   public:
     Teil(Archiv& archiv, zip_uint64_t index, std::string name, std::uint64_t max_bytes)
@@ -180,9 +184,20 @@ class Teil {
         if (zip_stat_index(archiv.zip(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
             beschaedigt(archiv.datei(), "der Teil " + name_ + " ist unlesbar");
         komprimiert_ = std::max<std::uint64_t>(st.comp_size, 1);
-        datei_ = zip_fopen_index(archiv.zip(), index, 0);
+        if (st.valid & ZIP_STAT_SIZE) angegeben_ = st.size;
+        bool roh = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                   (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method == ZIP_EM_NONE &&
+                   (st.valid & ZIP_STAT_CRC);
+        datei_ = zip_fopen_index(archiv.zip(), index, roh ? ZIP_FL_COMPRESSED : 0);
         if (!datei_)
             beschaedigt(archiv.datei(), "der Teil " + name_ + " lässt sich nicht entpacken");
+        if (roh) {
+            isal_ = std::make_unique<inflate_state>();
+            isal_inflate_init(isal_.get());
+            isal_->crc_flag = ISAL_GZIP_NO_HDR;  // the CRC-32 of zip, over the inflated bytes
+            crc_ = st.crc;
+            gepackt_.resize(puffer_bytes);
+        }
     }
     ~Teil() { zip_fclose(datei_); }
     Teil(const Teil&) = delete;
@@ -190,29 +205,73 @@ class Teil {
 
     // Up to n bytes into puffer; 0 at the end of the part.
     std::size_t lies(void* puffer, std::size_t n) {
-        zip_int64_t r = zip_fread(datei_, puffer, n);
-        if (r < 0) beschaedigt(archiv_.datei(), "der Teil " + name_ + " ist fehlerhaft gepackt");
-        auto gelesen = static_cast<std::uint64_t>(r);
+        std::size_t gelesen = isal_ ? inflate(puffer, n) : aus_libzip(puffer, n);
         entpackt_ += gelesen;
         archiv_.entpackt_gesamt() += gelesen;
         const Grenzen& g = archiv_.grenzen();
         if (entpackt_ > max_ || archiv_.entpackt_gesamt() > g.gesamt_bytes ||
             (entpackt_ > g.verhaeltnis_ab && entpackt_ / komprimiert_ > g.verhaeltnis))
             zu_gross(archiv_.datei(), "entpackt mehr als erlaubt");
-        return static_cast<std::size_t>(gelesen);
+        return gelesen;
     }
 
     const std::string& name() const { return name_; }
     const std::string& datei() const { return archiv_.datei(); }
+    std::uint64_t entpackt() const { return entpackt_; }
+    // The inflated size the archive states, at most what the bounds let the part inflate to.
+    std::uint64_t angegeben() const {
+        const Grenzen& g = archiv_.grenzen();
+        return std::min(
+            {angegeben_, max_, std::max(g.verhaeltnis_ab, komprimiert_ * g.verhaeltnis)});
+    }
     const Grenzen& grenzen() const { return archiv_.grenzen(); }
 
   private:
+    [[noreturn]] void fehlerhaft() const {
+        beschaedigt(archiv_.datei(), "der Teil " + name_ + " ist fehlerhaft gepackt");
+    }
+
+    std::size_t aus_libzip(void* puffer, std::size_t n) {
+        zip_int64_t r = zip_fread(datei_, puffer, n);
+        if (r < 0) fehlerhaft();
+        return static_cast<std::size_t>(r);
+    }
+
+    std::size_t inflate(void* puffer, std::size_t n) {
+        inflate_state& z = *isal_;
+        z.next_out = static_cast<std::uint8_t*>(puffer);
+        z.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
+        while (z.avail_out > 0 && z.block_state != ISAL_BLOCK_FINISH) {
+            if (z.avail_in == 0) {
+                zip_int64_t r = zip_fread(datei_, gepackt_.data(), gepackt_.size());
+                if (r < 0) fehlerhaft();
+                if (r == 0) {
+                    // The stored data ended inside the deflate stream: truncated. Bytes
+                    // inflated so far are handed out first.
+                    if (z.next_out != static_cast<std::uint8_t*>(puffer)) break;
+                    fehlerhaft();
+                }
+                z.next_in = gepackt_.data();
+                z.avail_in = static_cast<std::uint32_t>(r);
+            }
+            if (isal_inflate(&z) < 0) fehlerhaft();
+        }
+        std::size_t gelesen =
+            static_cast<std::size_t>(z.next_out - static_cast<std::uint8_t*>(puffer));
+        if (gelesen == 0 && z.block_state == ISAL_BLOCK_FINISH && z.crc != crc_) fehlerhaft();
+        return gelesen;
+    }
+
     Archiv& archiv_;
     std::string name_;
     std::uint64_t max_;
     std::uint64_t komprimiert_ = 1;
     std::uint64_t entpackt_ = 0;
+    std::uint64_t angegeben_ = 0;
     zip_file_t* datei_ = nullptr;
+    std::unique_ptr<inflate_state> isal_;  // only for deflated parts
+    std::vector<std::uint8_t> gepackt_;
+    std::uint32_t crc_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -288,6 +347,7 @@ class XmlLeser : private xml::Ereignisse {
     const std::string& datei() const { return teil_->datei(); }
     const Grenzen& grenzen() const { return teil_->grenzen(); }
     const std::string& teilname() const { return teil_->name(); }
+    const Teil& teil() const { return *teil_; }
 
     // Appends to a text that may not exceed the bound for one cell text.
     void anhaengen(std::string& ziel, std::string_view s, std::size_t start = 0) const {
@@ -1066,14 +1126,27 @@ class BlattLeser : public XmlLeser {
     void zeile_ende() {
         mappe_.zellen += zeile_.size();
         if (mappe_.zellen > grenzen().zellen) zu_gross(datei(), "zu viele Zellen");
+        if (++zeilen_gelesen_ == schaetzen_nach) schaetzen();
         bool weiter = empfaenger_.zeile(zeile_nr_, zeile_);
         zeile_.clear();
         if (!weiter) stopp();
     }
 
+    // The rows of the whole sheet, from the bytes the first rows took and the part's stated
+    // size (bounded, so a false statement costs at most unused room).
+    void schaetzen() {
+        if (teil().entpackt() == 0) return;
+        double je_byte = static_cast<double>(zeile_nr_) / static_cast<double>(teil().entpackt());
+        double zeilen = je_byte * static_cast<double>(teil().angegeben()) * 1.1;
+        empfaenger_.zeilen_erwartet(
+            static_cast<std::uint64_t>(std::min(zeilen, double(max_zeilen))));
+    }
+    static constexpr std::uint64_t schaetzen_nach = 4096;
+
     Mappe& mappe_;
     std::string blatt_;
     ZeilenEmpfaenger& empfaenger_;
+    std::uint64_t zeilen_gelesen_ = 0;
 
     Zeile zeile_;
     std::uint64_t zeile_nr_ = 0;

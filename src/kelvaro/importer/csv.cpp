@@ -22,6 +22,18 @@ constexpr std::array<char16_t, 32> cp1252_80_9f = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+bool nur_ascii(std::string_view s) {
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
 // The UTF-8 form of every byte of a single-byte code page (Windows-1252 or ISO-8859-1).
 struct Einzelbyte {
     struct Form {
@@ -56,6 +68,10 @@ struct Einzelbyte {
     // `bytes` decoded into `ziel` (replacing its content). Plain ASCII, by far the most common
     // case, is copied as it is.
     void dekodieren(std::string_view bytes, std::string& ziel) const {
+        if (nur_ascii(bytes)) {
+            ziel.assign(bytes);
+            return;
+        }
         std::size_t laenge = bytes.size();
         for (char ch : bytes) laenge += tabelle[static_cast<unsigned char>(ch)].laenge - 1u;
         if (laenge == bytes.size()) {

@@ -2,7 +2,9 @@
 // detecting the field delimiter and splitting the text into rows. Private to the importer.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,60 +43,56 @@ std::size_t zerlegen(std::string_view text, char trenn, F&& zeile);
 
 // ---- implementation ----
 
-namespace detail {
-
-// Where a field's text lies: in the input, or in the row's buffer when quotes had to be
-// undoubled.
-struct Bereich {
-    std::size_t von;
-    std::size_t laenge;
-    bool gepuffert;
-};
-
-}  // namespace detail
-
 template <class F>
 std::size_t zerlegen(std::string_view text, char trenn, F&& zeile) {
     std::vector<std::string_view> felder;
-    std::string puffer;
-    std::vector<detail::Bereich> bereiche;
+    std::string puffer;  // quoted fields, with "" undoubled
+    // Quoted fields by their place in the row and their range in the buffer, which may move
+    // while the row grows: their views are made once the row is complete.
+    struct Gepuffert {
+        std::size_t feld, von, laenge;
+    };
+    std::vector<Gepuffert> gepuffert;
     std::size_t anzahl = 0;
     const std::size_t n = text.size();
+    const char* const t = text.data();
     std::size_t i = 0;
 
+    // Where an unquoted field ends: at the delimiter or a line end.
+    std::array<bool, 256> halt{};
+    halt[static_cast<unsigned char>(trenn)] = halt['\n'] = halt['\r'] = true;
+    auto feld_ende = [&](std::size_t j) {
+        while (j < n && !halt[static_cast<unsigned char>(t[j])]) ++j;
+        return j;
+    };
     auto ist_zeilenende = [](char c) { return c == '\n' || c == '\r'; };
-    // Skips the line end at i (CR LF, CR or LF).
+    // Skips the line end at j (CR LF, CR or LF).
     auto zeilenende_ueberspringen = [&](std::size_t& j) {
-        if (text[j] == '\r' && j + 1 < n && text[j + 1] == '\n')
-            j += 2;
-        else
-            j += 1;
+        j += (t[j] == '\r' && j + 1 < n && t[j + 1] == '\n') ? 2 : 1;
     };
 
     while (i < n) {
         felder.clear();
-        bereiche.clear();
+        gepuffert.clear();
         puffer.clear();
-        if (ist_zeilenende(text[i])) {
+        if (ist_zeilenende(t[i])) {
             // A blank line: a row without fields.
             zeilenende_ueberspringen(i);
         } else {
             // One record: fields separated by the delimiter up to an unquoted line end.
-            bool ende = false;
-            while (!ende) {
-                if (i < n && text[i] == '"') {
-                    // Quoted field: collected in the buffer, since "" must become ".
+            for (;;) {
+                if (i < n && t[i] == '"') {
                     std::size_t start = puffer.size();
                     ++i;
-                    while (true) {
-                        std::size_t j = i;
-                        while (j < n && text[j] != '"') ++j;
-                        puffer.append(text.data() + i, j - i);
+                    for (;;) {
+                        const char* q = static_cast<const char*>(std::memchr(t + i, '"', n - i));
+                        std::size_t j = q ? static_cast<std::size_t>(q - t) : n;
+                        puffer.append(t + i, j - i);
                         if (j >= n) {
                             i = n;
                             break;
                         }
-                        if (j + 1 < n && text[j + 1] == '"') {
+                        if (j + 1 < n && t[j + 1] == '"') {
                             puffer.push_back('"');
                             i = j + 2;
                             continue;
@@ -103,35 +101,32 @@ std::size_t zerlegen(std::string_view text, char trenn, F&& zeile) {
                         break;
                     }
                     // Text after the closing quote belongs to the same field.
-                    std::size_t j = i;
-                    while (j < n && text[j] != trenn && !ist_zeilenende(text[j])) ++j;
-                    puffer.append(text.data() + i, j - i);
+                    std::size_t j = feld_ende(i);
+                    puffer.append(t + i, j - i);
                     i = j;
-                    bereiche.push_back({start, puffer.size() - start, true});
+                    gepuffert.push_back({felder.size(), start, puffer.size() - start});
+                    felder.emplace_back();
                 } else {
-                    std::size_t j = i;
-                    while (j < n && text[j] != trenn && !ist_zeilenende(text[j])) ++j;
-                    bereiche.push_back({i, j - i, false});
+                    std::size_t j = feld_ende(i);
+                    felder.emplace_back(t + i, j - i);
                     i = j;
                 }
-                if (i >= n) {
-                    ende = true;
-                } else if (text[i] == trenn) {
+                if (i >= n) break;
+                if (t[i] == trenn) {
                     ++i;
                     if (i >= n) {
                         // A delimiter at the very end leaves one more empty field.
-                        bereiche.push_back({i, 0, false});
-                        ende = true;
+                        felder.emplace_back(t + n, 0);
+                        break;
                     }
                 } else {
                     zeilenende_ueberspringen(i);
-                    ende = true;
+                    break;
                 }
             }
         }
-        for (const auto& b : bereiche)
-            felder.push_back(b.gepuffert ? std::string_view(puffer).substr(b.von, b.laenge)
-                                         : text.substr(b.von, b.laenge));
+        for (const auto& g : gepuffert)
+            felder[g.feld] = std::string_view(puffer).substr(g.von, g.laenge);
         ++anzahl;
         if (!zeile(static_cast<const std::vector<std::string_view>&>(felder))) break;
     }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #ifdef __linux__
@@ -88,10 +89,25 @@ constexpr std::array<bool, 256> MASKIEREN = [] {
     return m;
 }();
 
+// Where the first byte that JSON must escape may lie: eight bytes at a time, the block
+// holding such a byte (or the tail) is left to the byte-wise loop.
+std::size_t frei_bis(std::string_view s) {
+    constexpr std::uint64_t eins = 0x0101010101010101ull, hoch = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        std::uint64_t klein = (w - eins * 0x20) & ~w & hoch;
+        std::uint64_t q = w ^ (eins * '"'), b = w ^ (eins * '\\');
+        if (klein | ((q - eins) & ~q & hoch) | ((b - eins) & ~b & hoch)) break;
+    }
+    return i;
+}
+
 void json_text(std::string& out, std::string_view s) {
     out += '"';
     std::size_t lauf = 0;  // start of the run of characters that are written as they are
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = frei_bis(s); i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
         if (!MASKIEREN[c]) continue;
         out.append(s.data() + lauf, i - lauf);

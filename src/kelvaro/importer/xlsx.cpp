@@ -992,7 +992,8 @@ class BlattLeser : public XmlLeser {
                                      std::to_string(nummer) + ")");
         zeile_nr_ = letzte_zeile_ = nummer;
         spalte_ = -1;
-        zeile_.clear();
+        ++stempel_;
+        laenge_ = 0;
     }
 
     void zelle_anfang(const char** atts) {
@@ -1051,10 +1052,23 @@ class BlattLeser : public XmlLeser {
         return n - 1;
     }
 
+    // The cell of the current column. Cells keep their text's memory from row to row (a
+    // statement repeats its columns on every row); zeile_ende clears what the row did not set.
     Zelle& platz() {
         auto i = static_cast<std::size_t>(spalte_);
         if (i >= zeile_.size()) zeile_.resize(i + 1);
+        if (i >= gesetzt_.size()) gesetzt_.resize(i + 1, 0);
+        gesetzt_[i] = stempel_;
+        laenge_ = std::max(laenge_, i + 1);
         return zeile_[i];
+    }
+
+    void text_setzen(std::string_view s) {
+        Zelle& z = platz();
+        if (auto* t = std::get_if<std::string>(&z))
+            t->assign(s);
+        else
+            z.emplace<std::string>(s);
     }
 
     [[noreturn]] void falscher_wert(std::string_view erwartet, std::string_view wert) const {
@@ -1069,13 +1083,13 @@ class BlattLeser : public XmlLeser {
         if (typ_ == Typ::inline_text) {
             if (!hat_text_) return;
             escapes_aufloesen(text_);
-            platz().emplace<std::string>(text_);
+            text_setzen(text_);
             return;
         }
         if (!hat_wert_) return;
         if (typ_ == Typ::text) {
             escapes_aufloesen(wert_);
-            platz().emplace<std::string>(wert_);
+            text_setzen(wert_);
             return;
         }
         std::string_view w = ohne_leer(wert_);
@@ -1085,7 +1099,7 @@ class BlattLeser : public XmlLeser {
                 auto i = ganzzahl<std::uint64_t>(w);
                 if (!i || *i >= mappe_.texte.anzahl())
                     falscher_wert("eines Verweises auf einen gemeinsamen Text", w);
-                platz().emplace<std::string>(mappe_.texte[*i]);
+                text_setzen(mappe_.texte[*i]);
                 return;
             }
             case Typ::wahr:
@@ -1097,7 +1111,7 @@ class BlattLeser : public XmlLeser {
                     falscher_wert("eines Wahrheitswerts", w);
                 return;
             case Typ::fehler:
-                platz().emplace<std::string>(w);
+                text_setzen(w);
                 return;
             case Typ::datum:
                 if (auto z = iso_wert(w))
@@ -1124,11 +1138,14 @@ class BlattLeser : public XmlLeser {
     }
 
     void zeile_ende() {
+        zeile_.resize(laenge_);
+        for (std::size_t i = 0; i < laenge_; ++i)
+            if (gesetzt_[i] != stempel_ && !std::holds_alternative<std::monostate>(zeile_[i]))
+                zeile_[i] = std::monostate{};
         mappe_.zellen += zeile_.size();
         if (mappe_.zellen > grenzen().zellen) zu_gross(datei(), "zu viele Zellen");
         if (++zeilen_gelesen_ == schaetzen_nach) schaetzen();
         bool weiter = empfaenger_.zeile(zeile_nr_, zeile_);
-        zeile_.clear();
         if (!weiter) stopp();
     }
 
@@ -1149,6 +1166,9 @@ class BlattLeser : public XmlLeser {
     std::uint64_t zeilen_gelesen_ = 0;
 
     Zeile zeile_;
+    std::vector<std::uint64_t> gesetzt_;  // per cell: the stamp of the row that last set it
+    std::uint64_t stempel_ = 0;           // the current row's stamp
+    std::size_t laenge_ = 0;              // cells of the current row, up to the last set one
     std::uint64_t zeile_nr_ = 0;
     std::uint64_t letzte_zeile_ = 0;
     std::int64_t spalte_ = -1;

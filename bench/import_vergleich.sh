@@ -2,7 +2,9 @@
 # Generates a 100,000-row freenet list as a workbook with inline strings (openpyxl), as a
 # workbook with a shared-strings table (libxlsxwriter, as Excel writes it) and as a Windows-1252
 # CSV list, and measures, in one run on this machine, lies_datei against openpyxl (read-only)
-# and Python's csv.DictReader. Prints the ratios.
+# and Python's csv.DictReader. Both sides count their fastest of three: the fastest of three
+# repetitions of the benchmark (each the mean of its iterations) and the fastest of three reads
+# in one Python process. Prints the ratios.
 # usage: bench/import_vergleich.sh [BUILDORDNER] [ZEILEN]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +21,12 @@ for datei in freenet.xlsx freenet_geteilt.xlsx freenet.csv; do
   art="${datei##*.}"
   py=$(/usr/bin/python3 bench/python_lesen.py "$art" "$daten/$datei")
   KELVARO_BENCH_DATEI="$daten/$datei" "$build/bench/bench_import" \
-    --benchmark_format=json > "$daten/bench_$datei.json"
+    --benchmark_repetitions=3 --benchmark_format=json > "$daten/bench_$datei.json"
   /usr/bin/python3 - "$datei" "$py" "$daten/bench_$datei.json" <<'PY'
 import json, sys
 datei, py, ergebnis = sys.argv[1], sys.argv[2].split(), sys.argv[3]
-b = json.load(open(ergebnis))["benchmarks"][0]
+laeufe = [b for b in json.load(open(ergebnis))["benchmarks"] if b.get("run_type") == "iteration"]
+b = min(laeufe, key=lambda b: b["real_time"])
 ms = b["real_time"]
 print(f"{datei}: lies_datei {ms:.0f} ms, {int(b['positionen'])} Positionen, Spitze {b['spitze_mb']:.0f} MB; "
       f"Python {float(py[0])*1000:.0f} ms ({py[1]} Zeilen); Faktor {float(py[0])*1000/ms:.1f}")

@@ -44,6 +44,7 @@ class Sammler : public ZeilenEmpfaenger {
     };
     std::vector<Blatt> blaetter;
     std::size_t zeilen_je_blatt = SIZE_MAX;  // returns false after this many rows of a sheet
+    bool kopieren = false;  // keeps a copy of each row instead of taking it, as the importer does
 
     void blatt(const std::string& name) override { blaetter.push_back({name, {}}); }
 
@@ -56,7 +57,10 @@ class Sammler : public ZeilenEmpfaenger {
             EXPECT_FALSE(std::holds_alternative<std::monostate>(zeile.back()))
                 << b.name << " Zeile " << nummer;
         }
-        b.zeilen[nummer] = std::move(zeile);
+        if (kopieren)
+            b.zeilen[nummer] = zeile;
+        else
+            b.zeilen[nummer] = std::move(zeile);
         return b.zeilen.size() < zeilen_je_blatt;
     }
 
@@ -369,6 +373,45 @@ std::string beschaedigt(const std::string& was) {
     return "„kaputt.xlsx“ ist beschädigt: " + was + ".";
 }
 
+TEST(XlsxLesen, ZeilenGleichObEmpfaengerSieNimmtOderBehaelt) {
+    // The reader keeps its cells from row to row when the receiver leaves them: a row with
+    // fewer, other or differently typed cells than the one before must read as if fresh.
+    TempOrdner ordner;
+    const fs::path pfad = zip_schreiben(
+        ordner.pfad() / "wechsel.xlsx",
+        mappe("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ein Text mit mehr als 16 "
+              "Zeichen</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>3</v></c></row>"
+              "<row r=\"2\"><c r=\"B2\"><v>2.5</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c><c r=\"C3\" t=\"inlineStr\"><is>"
+              "<t>neu</t></is></c></row>"
+              "<row r=\"4\"/>"));
+    Sammler s;
+    s.kopieren = true;
+    lies_xlsx(pfad, s);
+    pruefe_zellen(s, {{"Blatt", "A2", "leer:"},
+                      {"Blatt", "B2", "real:2.5"},
+                      {"Blatt", "A3", "text:eins"},
+                      {"Blatt", "B3", "leer:"},
+                      {"Blatt", "C3", "text:neu"}});
+    EXPECT_EQ(s.blaetter.at(0).zeilen.at(2).size(), 2u);
+    EXPECT_TRUE(s.blaetter[0].zeilen.at(4).empty());
+
+    std::vector<fs::path> dateien{pfad};
+    for (const auto& e : fs::directory_iterator(fixtures))
+        if (e.path().extension() == ".xlsx") dateien.push_back(e.path());
+    for (const auto& d : dateien) {
+        SCOPED_TRACE(d.filename().string());
+        Sammler genommen = lies(d);
+        Sammler behalten;
+        behalten.kopieren = true;
+        lies_xlsx(d, behalten);
+        ASSERT_EQ(behalten.blaetter.size(), genommen.blaetter.size());
+        for (std::size_t i = 0; i < genommen.blaetter.size(); ++i)
+            EXPECT_TRUE(behalten.blaetter[i].zeilen == genommen.blaetter[i].zeilen)
+                << genommen.blaetter[i].name;
+    }
+}
+
 TEST(XlsxFehler, KeinArchivOderUnvollstaendig) {
     TempOrdner ordner;
     const fs::path pfad = ordner.pfad() / "kaputt.xlsx";
@@ -411,6 +454,48 @@ TEST(XlsxFehler, BeschaedigterInhaltEinesTeils) {
     schreibe(pfad, archiv);
     EXPECT_THROW_MSG(lies(pfad), ImportFehler,
                      beschaedigt("der Teil xl/worksheets/sheet1.xml ist fehlerhaft gepackt"));
+}
+
+TEST(XlsxFehler, DeflateDatenPassenNichtZumKopf) {
+    TempOrdner ordner;
+    const fs::path pfad = ordner.pfad() / "kaputt.xlsx";
+    std::string zeilen;
+    for (int r = 1; r <= 200; ++r)
+        zeilen += "<row r=\"" + std::to_string(r) + "\"><c t=\"inlineStr\"><is><t>Zeile " +
+                  std::to_string(r) + "</t></is></c></row>";
+    const std::string echt = inhalt_von(zip_schreiben(pfad, mappe(zeilen)));
+    const std::string name = "xl/worksheets/sheet1.xml";
+    // Changes a 32-bit field of the sheet's local (offset in it) and central header (offset).
+    auto aendern = [&](std::size_t lokal, std::size_t zentral, auto wie) {
+        std::string archiv = echt;
+        for (auto p = archiv.find(name); p != std::string::npos; p = archiv.find(name, p + 1)) {
+            std::size_t feld = SIZE_MAX;
+            if (p >= 30 && archiv.compare(p - 30, 4, "PK\x03\x04") == 0) feld = p - 30 + lokal;
+            if (p >= 46 && archiv.compare(p - 46, 4, "PK\x01\x02") == 0) feld = p - 46 + zentral;
+            if (feld == SIZE_MAX) continue;
+            std::uint32_t wert;
+            std::memcpy(&wert, &archiv[feld], 4);
+            wert = wie(wert);
+            std::memcpy(&archiv[feld], &wert, 4);
+        }
+        return archiv;
+    };
+    struct Fall {
+        const char* name;
+        std::string archiv;
+    };
+    const Fall faelle[] = {
+        {"Prüfsumme", aendern(14, 16, [](std::uint32_t crc) { return crc ^ 1u; })},
+        {"gepackte Daten gekürzt", aendern(18, 20, [](std::uint32_t n) { return n / 2; })},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        schreibe(pfad, f.archiv);
+        EXPECT_THROW_MSG(lies(pfad), ImportFehler,
+                         beschaedigt("der Teil xl/worksheets/sheet1.xml ist fehlerhaft gepackt"));
+    }
+    schreibe(pfad, echt);
+    EXPECT_EQ(lies(pfad).zelle("Blatt", "A200"), "text:Zeile 200");
 }
 
 TEST(XlsxFehler, KeineTabellenblaetter) {

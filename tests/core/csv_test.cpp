@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,34 @@ TEST(CsvLesen, BinaerdatenWerdenAlsLatin1Gelesen) {
             for (unsigned char c : feld) zeichen += (c & 0xC0) != 0x80;
     // Every byte except the delimiters, quotes and line ends arrives as one character.
     EXPECT_GT(zeichen, 3500u);
+}
+
+TEST(CsvLesen, FelderWieAusDemGanzDekodiertenText) {
+    // The reader splits the file's bytes and decodes field by field; that must give exactly
+    // what decoding the whole file first and splitting the text gives.
+    TempOrdner ordner;
+    std::vector<std::filesystem::path> dateien;
+    for (const auto& e : std::filesystem::directory_iterator(fixtures))
+        if (e.path().extension() == ".csv") dateien.push_back(e.path());
+    std::string binaer;
+    for (int k = 0; k < 4096; ++k) binaer.push_back(static_cast<char>((k * 7919 + 13) % 256));
+    dateien.push_back(schreiben(ordner, "zufall.csv", binaer));
+    dateien.push_back(schreiben(ordner, "zitate.csv",
+                                "Art;\"Bemerkung\";Betrag\r\n\x84"
+                                "a\x93;\"\xFC\"\"ber\r\nzwei\";\x80 "
+                                "5\r\n;\"\";\"\xE4\"\xF6 nach\";\r\n\xFC"));
+    dateien.push_back(schreiben(ordner, "latin1.csv",
+                                "a|\x81"
+                                "b|\"c\x8D\"\n\x9D|d\n"));
+    for (const auto& d : dateien) {
+        SCOPED_TRACE(d.filename().string());
+        std::ifstream ein(d, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
+        std::string text = csv::dekodieren(bytes);
+        BlattSammler s;
+        lies_csv(d, s);
+        EXPECT_EQ(texte(s.blaetter.at(0).zeilen), zerlegt(text, csv::trennzeichen_erkennen(text)));
+    }
 }
 
 TEST(CsvLesen, NichtLesbareDatei) {

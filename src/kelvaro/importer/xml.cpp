@@ -2,12 +2,13 @@
 // the buffer, names and values are cut out with NUL bytes and references are resolved where
 // they stand (the resolved form is never longer). Consumed bytes are dropped from the front
 // before the buffer grows. Every byte is checked as UTF-8 and as an XML character once, eight
-// at a time where they are plain ASCII.
+// at a time where they are plain ASCII, before it is scanned.
 #include <kelvaro/importer/xml.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace kelvaro::importer::xml {
 
@@ -34,6 +35,9 @@ bool name_start(char c) {
 }
 bool name_zeichen(char c) {
     return KLASSE[static_cast<unsigned char>(c)] & NAME;
+}
+bool ascii_buchstabe(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // A character XML 1.0 allows in a document.
@@ -69,10 +73,10 @@ std::size_t utf8_schreiben(char* ziel, std::uint32_t c) {
 
 // The reference starting with '&' at p (before `ende`), resolved: its character, and where the
 // reference ends (after ';'). 0 for a reference that is malformed, undefined or names a
-// character XML does not allow.
+// character XML does not allow. A character reference may have any number of leading zeros.
 std::uint32_t referenz(const char* p, const char* ende, const char*& weiter) {
-    const char* semi = static_cast<const char*>(
-        std::memchr(p, ';', static_cast<std::size_t>(std::min<std::ptrdiff_t>(ende - p, 12))));
+    const char* semi =
+        static_cast<const char*>(std::memchr(p, ';', static_cast<std::size_t>(ende - p)));
     if (!semi) return 0;
     weiter = semi + 1;
     std::string_view name(p + 1, static_cast<std::size_t>(semi - p - 1));
@@ -104,15 +108,20 @@ std::uint32_t referenz(const char* p, const char* ende, const char*& weiter) {
 
 // Resolves the references in [a, b) in place and normalises line ends: CR LF and a lone CR
 // become LF, or all of CR, LF and TAB a blank in an attribute value. Returns the new end, or
-// nullptr at a malformed reference (or "]]>" in text, a '<' in a value).
-char* aufloesen(char* a, char* b, bool attribut) {
+// nullptr at a malformed reference or "]]>" in text, with `fehler_bei` pointing at it; the
+// input from there on is left as it was. An attribute value is checked with `wert_fehler`
+// first.
+char* aufloesen(char* a, char* b, bool attribut, const char*& fehler_bei) {
     char* schreiben = a;
     for (char* p = a; p < b;) {
         char c = *p;
         if (c == '&') {
             const char* weiter = nullptr;
             std::uint32_t z = referenz(p, b, weiter);
-            if (z == 0) return nullptr;
+            if (z == 0) {
+                fehler_bei = p;
+                return nullptr;
+            }
             schreiben += utf8_schreiben(schreiben, z);
             p = const_cast<char*>(weiter);
             continue;
@@ -124,15 +133,27 @@ char* aufloesen(char* a, char* b, bool attribut) {
         }
         if (attribut && (c == '\n' || c == '\t')) {
             c = ' ';
-        } else if (attribut && c == '<') {
-            return nullptr;
         } else if (!attribut && c == ']' && b - p >= 3 && p[1] == ']' && p[2] == '>') {
+            fehler_bei = p;
             return nullptr;
         }
         *schreiben++ = c;
         ++p;
     }
     return schreiben;
+}
+
+// In an attribute value [a, b): the first '<' or reference that does not resolve, or nullptr.
+const char* wert_fehler(const char* a, const char* b) {
+    for (const char* p = a; p < b; ++p) {
+        if (*p == '<') return p;
+        if (*p == '&') {
+            const char* weiter = nullptr;
+            if (referenz(p, b, weiter) == 0) return p;
+            p = weiter - 1;
+        }
+    }
+    return nullptr;
 }
 
 bool braucht_aufloesen(const char* a, const char* b, bool attribut) {
@@ -151,39 +172,40 @@ bool gleich_ohne_gross(std::string_view a, std::string_view b) {
 }
 
 // The value of the pseudo-attribute `name` of an XML declaration at s[i] (after white space);
-// advances i past it. Empty when it is not there.
-std::string_view pseudo_attribut(std::string_view s, std::size_t& i, std::string_view name) {
+// advances i past it. Nothing when it is not there.
+std::optional<std::string_view> pseudo_attribut(std::string_view s, std::size_t& i,
+                                                std::string_view name) {
     std::size_t j = i;
     while (j < s.size() && ist_leer(s[j])) ++j;
-    if (j == i || s.substr(j, name.size()) != name) return {};
+    if (j == i || s.substr(j, name.size()) != name) return std::nullopt;
     j += name.size();
     while (j < s.size() && ist_leer(s[j])) ++j;
-    if (j >= s.size() || s[j] != '=') return {};
+    if (j >= s.size() || s[j] != '=') return std::nullopt;
     ++j;
     while (j < s.size() && ist_leer(s[j])) ++j;
-    if (j >= s.size() || (s[j] != '"' && s[j] != '\'')) return {};
+    if (j >= s.size() || (s[j] != '"' && s[j] != '\'')) return std::nullopt;
     auto zu = s.find(s[j], j + 1);
-    if (zu == std::string_view::npos) return {};
+    if (zu == std::string_view::npos) return std::nullopt;
     i = zu + 1;
     return s.substr(j + 1, zu - j - 1);
 }
 
-// The body of an XML declaration (between "<?xml" and "?>"), checked as expat checks it.
+// The body of an XML declaration (between "<?xml" and "?>"), checked as expat checks it: the
+// version, then optionally the encoding (beginning with a letter) and standalone (yes or no),
+// every value of ASCII letters, digits, '.', '_' and '-', the version possibly empty.
 bool deklaration_gueltig(std::string_view s) {
+    auto wert = [](std::optional<std::string_view> w) {
+        return !w || std::all_of(w->begin(), w->end(), [](char c) {
+            return ascii_buchstabe(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        });
+    };
     std::size_t i = 0;
-    std::string_view version = pseudo_attribut(s, i, "version");
-    if (version.empty() ||
-        !std::all_of(version.begin(), version.end(), [](char c) { return name_zeichen(c); }))
-        return false;
-    std::string_view kodierung = pseudo_attribut(s, i, "encoding");
-    if (!kodierung.empty() && (!std::isalpha(static_cast<unsigned char>(kodierung[0])) ||
-                               !std::all_of(kodierung.begin(), kodierung.end(), [](char c) {
-                                   return std::isalnum(static_cast<unsigned char>(c)) || c == '.' ||
-                                          c == '_' || c == '-';
-                               })))
-        return false;
-    std::string_view allein = pseudo_attribut(s, i, "standalone");
-    if (!allein.empty() && allein != "yes" && allein != "no") return false;
+    auto version = pseudo_attribut(s, i, "version");
+    auto kodierung = pseudo_attribut(s, i, "encoding");
+    auto allein = pseudo_attribut(s, i, "standalone");
+    if (!version || !wert(version) || !wert(kodierung) || !wert(allein)) return false;
+    if (kodierung && (kodierung->empty() || !ascii_buchstabe(kodierung->front()))) return false;
+    if (allein && *allein != "yes" && *allein != "no") return false;
     while (i < s.size() && ist_leer(s[i])) ++i;
     return i == s.size();
 }
@@ -200,8 +222,8 @@ bool nur_utf8(std::string_view anfang) {
     std::string_view dekl = anfang.substr(5, zu - 5);
     std::size_t i = 0;
     pseudo_attribut(dekl, i, "version");
-    std::string_view kodierung = pseudo_attribut(dekl, i, "encoding");
-    return kodierung.empty() || gleich_ohne_gross(kodierung, "UTF-8");
+    auto kodierung = pseudo_attribut(dekl, i, "encoding");
+    return !kodierung || gleich_ohne_gross(*kodierung, "UTF-8");
 }
 
 Scanner::Scanner(Ereignisse& ereignisse, std::size_t max_eintrag)
@@ -225,10 +247,11 @@ char* Scanner::platz(std::size_t n) {
 }
 
 void Scanner::fehler(std::size_t pos, Grund grund) const {
-    // Line breaks after the refused token are taken off the count of all checked ones.
+    // Line breaks after the refused token are taken off the count of all checked ones (the
+    // scanner never writes into the input from the refused token on).
     std::uint64_t zeilen = zeilen_;
-    std::size_t bis = std::max(pos, std::min(geprueft_, ende_));
-    for (std::size_t i = std::min(pos, bis); i < bis; ++i) {
+    std::size_t bis = geprueft_;
+    for (std::size_t i = pos; i < bis; ++i) {
         char c = puf_[i];
         if (c == '\n' || (c == '\r' && (i + 1 >= bis || puf_[i + 1] != '\n'))) --zeilen;
     }
@@ -236,19 +259,25 @@ void Scanner::fehler(std::size_t pos, Grund grund) const {
 }
 
 // Checks [geprueft_, ende_) as UTF-8 of XML characters and counts its line breaks; a sequence
-// cut off at the end waits for the next piece unless the document ends.
+// cut off at the end waits for the next piece unless the document ends. At a byte that fails,
+// the check stops for good (kaputt_) with geprueft_ on it.
 void Scanner::utf8_pruefen(bool schluss) {
     const auto* p = reinterpret_cast<const unsigned char*>(puf_.data());
     std::size_t i = geprueft_;
     const std::size_t n = ende_;
-    while (i < n) {
+    auto kaputt = [&] {
+        geprueft_ = i;
+        kaputt_ = true;
+    };
+    while (i < n && !kaputt_) {
         if (i + 8 <= n) {
             std::uint64_t w;
             std::memcpy(&w, p + i, 8);
             constexpr std::uint64_t hoch = 0x8080808080808080ull;
-            // No byte with the high bit set and none below 0x20.
+            // No byte with the high bit set and none below 0x20, so no CR either.
             if (((w | (w - 0x2020202020202020ull)) & hoch) == 0) {
                 i += 8;
+                cr_am_ende_ = false;
                 continue;
             }
         }
@@ -260,8 +289,7 @@ void Scanner::utf8_pruefen(bool schluss) {
                 } else if (c == '\r') {
                     ++zeilen_;
                 } else if (c != '\t') {
-                    geprueft_ = i;
-                    fehler(i);
+                    return kaputt();
                 }
             }
             cr_am_ende_ = c == '\r';
@@ -270,31 +298,19 @@ void Scanner::utf8_pruefen(bool schluss) {
         }
         cr_am_ende_ = false;
         std::size_t laenge = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (laenge == 0 || c > 0xF4) {
-            geprueft_ = i;
-            fehler(i);
-        }
+        if (laenge == 0 || c > 0xF4) return kaputt();
         if (i + laenge > n) {
-            if (schluss) {
-                geprueft_ = i;
-                fehler(i);
-            }
+            if (schluss) return kaputt();
             break;
         }
         std::uint32_t cp = c & (0xFF >> (laenge + 1));
         for (std::size_t k = 1; k < laenge; ++k) {
             unsigned char f = p[i + k];
-            if ((f & 0xC0) != 0x80) {
-                geprueft_ = i;
-                fehler(i);
-            }
+            if ((f & 0xC0) != 0x80) return kaputt();
             cp = (cp << 6) | (f & 0x3F);
         }
         constexpr std::uint32_t kleinste[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kleinste[laenge] || !xml_zeichen(cp)) {
-            geprueft_ = i;
-            fehler(i);
-        }
+        if (cp < kleinste[laenge] || !xml_zeichen(cp)) return kaputt();
         i += laenge;
     }
     geprueft_ = i;
@@ -302,19 +318,23 @@ void Scanner::utf8_pruefen(bool schluss) {
 
 void Scanner::verarbeiten(std::size_t n, bool schluss) {
     ende_ += n;
-    schluss_ = schluss;
     if (!angefangen_ && (ende_ >= 3 || schluss)) {
         angefangen_ = true;
         if (ende_ >= 3 && std::memcmp(puf_.data(), "\xEF\xBB\xBF", 3) == 0)
             pos_ = geprueft_ = bom_ = 3;
     }
     if (!angefangen_) return;  // too little to tell whether a byte-order mark begins it
+    // Only checked input is scanned, so that a fault comes out where it stands in the document
+    // however the input is cut into pieces: the checked input ends the document early only
+    // where the check has failed, and then the failing byte is refused.
     utf8_pruefen(schluss);
-    while (!gestoppt_ && pos_ < ende_) {
+    schluss_ = schluss && !kaputt_;
+    while (!gestoppt_ && pos_ < geprueft_) {
         bool fertig = puf_[pos_] == '<' ? markup_lesen() : text_lesen();
         if (!fertig) break;
     }
     if (gestoppt_) return;
+    if (kaputt_) fehler(geprueft_);
     if (schluss) {
         if (pos_ < ende_ || !namen_anfang_.empty() || !wurzel_gesehen_) fehler(pos_);
     } else if (ende_ - pos_ > max_) {
@@ -324,19 +344,17 @@ void Scanner::verarbeiten(std::size_t n, bool schluss) {
 
 bool Scanner::text_lesen() {
     char* a = puf_.data() + pos_;
-    char* e = puf_.data() + ende_;
+    char* e = puf_.data() + geprueft_;
     auto* lt = static_cast<char*>(std::memchr(a, '<', static_cast<std::size_t>(e - a)));
     char* b = lt ? lt : e;
     if (!lt && !schluss_) {
         // The text goes on in the next piece: hand out what is surely complete, keeping back a
-        // reference, a CR or "]]" that the next piece may finish.
+        // reference ('&' and name characters, however many), a CR or "]]" that the next piece
+        // may finish.
         char* rest = b;
-        for (char* p = b; p > a && b - p < 12; --p) {
-            if (p[-1] == '&') {
-                rest = p - 1;
-                break;
-            }
-        }
+        char* p = b;
+        while (p > a && (name_zeichen(p[-1]) || p[-1] == '#')) --p;
+        if (p > a && p[-1] == '&') rest = p - 1;
         for (int k = 0; k < 2 && rest > a && (rest[-1] == '\r' || rest[-1] == ']'); ++k) --rest;
         b = rest;
         if (b == a) return false;
@@ -354,15 +372,16 @@ bool Scanner::text_lesen() {
 
 void Scanner::text_abgeben(char* a, char* b) {
     if (braucht_aufloesen(a, b, false)) {
-        char* neu = aufloesen(a, b, false);
-        if (!neu) fehler(static_cast<std::size_t>(a - puf_.data()));
+        const char* falsch = nullptr;
+        char* neu = aufloesen(a, b, false, falsch);
+        if (!neu) fehler(static_cast<std::size_t>(falsch - puf_.data()));
         b = neu;
     }
     if (b > a) e_.text(std::string_view(a, static_cast<std::size_t>(b - a)));
 }
 
 bool Scanner::markup_lesen() {
-    if (ende_ - pos_ < 2) {
+    if (geprueft_ - pos_ < 2) {
         if (schluss_) fehler(pos_);
         return false;
     }
@@ -371,7 +390,7 @@ bool Scanner::markup_lesen() {
     if (c == '!' || c == '?') return sonder_lesen();
     // A start tag ends at the first '>' outside quoted values.
     const char* p = puf_.data() + pos_ + 1;
-    const char* e = puf_.data() + ende_;
+    const char* e = puf_.data() + geprueft_;
     while (p < e) {
         char z = *p;
         if (z == '>') return start_tag(static_cast<std::size_t>(p - puf_.data()));
@@ -400,8 +419,10 @@ bool Scanner::start_tag(std::size_t gt) {
     while (name_zeichen(s[i])) ++i;
     const std::size_t name_bis = i;
     bool leer_element = false;
-    atts_.clear();
-    // Attributes: white space, name, '=', quoted value; then "/>" or '>'.
+    // The whole tag is checked before anything in it is cut out or resolved, so that a refusal
+    // counts the lines up to the refused byte as they came. Attributes: white space, name, '=',
+    // quoted value; then "/>" or '>'.
+    attribute_.clear();
     for (;;) {
         bool trenner = false;
         while (ist_leer(s[i])) {
@@ -410,40 +431,47 @@ bool Scanner::start_tag(std::size_t gt) {
         }
         if (i == gt) break;
         if (s[i] == '/') {
-            if (i + 1 != gt) fehler(anfang);
+            if (i + 1 != gt) fehler(i + 1);
             leer_element = true;
             break;
         }
-        if (!trenner || !name_start(s[i])) fehler(anfang);
-        std::size_t an_von = i;
+        if (!trenner || !name_start(s[i])) fehler(i);
+        Attribut a;
+        a.name_von = i;
         while (name_zeichen(s[i])) ++i;
-        std::size_t an_bis = i;
+        a.name_bis = i;
         while (ist_leer(s[i])) ++i;
-        if (s[i] != '=') fehler(anfang);
+        if (s[i] != '=') fehler(i);
         ++i;
         while (ist_leer(s[i])) ++i;
         char q = s[i];
-        if (q != '"' && q != '\'') fehler(anfang);
-        std::size_t wert_von = i + 1;
-        std::size_t wert_bis = static_cast<std::size_t>(
-            static_cast<const char*>(std::memchr(s + wert_von, q, gt - wert_von)) - s);
-        i = wert_bis + 1;
-        if (!ist_leer(s[i]) && s[i] != '/' && i != gt) fehler(anfang);
-        char* w_a = s + wert_von;
-        char* w_b = s + wert_bis;
-        if (braucht_aufloesen(w_a, w_b, true)) {
-            w_b = aufloesen(w_a, w_b, true);
-            if (!w_b) fehler(anfang);
+        if (q != '"' && q != '\'') fehler(i);
+        a.wert_von = i + 1;
+        a.wert_bis = static_cast<std::size_t>(
+            static_cast<const char*>(std::memchr(s + a.wert_von, q, gt - a.wert_von)) - s);
+        i = a.wert_bis + 1;
+        if (!ist_leer(s[i]) && s[i] != '/' && i != gt) fehler(i);
+        a.aufloesen = braucht_aufloesen(s + a.wert_von, s + a.wert_bis, true);
+        if (a.aufloesen) {
+            if (const char* falsch = wert_fehler(s + a.wert_von, s + a.wert_bis))
+                fehler(static_cast<std::size_t>(falsch - s));
         }
+        attribute_.push_back(a);
+    }
+    if (std::size_t d = doppeltes_attribut(); d != std::string::npos) fehler(d);
+    if (namen_anfang_.size() >= UINT32_MAX || namen_.size() > UINT32_MAX) fehler(anfang);
+    atts_.clear();
+    for (const Attribut& a : attribute_) {
+        char* w_a = s + a.wert_von;
+        char* w_b = s + a.wert_bis;
+        const char* falsch = nullptr;
+        if (a.aufloesen) w_b = aufloesen(w_a, w_b, true, falsch);
         *w_b = '\0';
-        s[an_bis] = '\0';
-        for (std::size_t k = 0; k < atts_.size(); k += 2)
-            if (std::strcmp(atts_[k], s + an_von) == 0) fehler(anfang);
-        atts_.push_back(s + an_von);
+        s[a.name_bis] = '\0';
+        atts_.push_back(s + a.name_von);
         atts_.push_back(w_a);
     }
     atts_.push_back(nullptr);
-    if (namen_anfang_.size() >= UINT32_MAX || namen_.size() > UINT32_MAX) fehler(anfang);
     namen_anfang_.push_back(static_cast<std::uint32_t>(namen_.size()));
     namen_.append(s + name_von, name_bis - name_von);
     s[name_bis] = '\0';
@@ -459,9 +487,38 @@ bool Scanner::start_tag(std::size_t gt) {
     return true;
 }
 
+// Where the first attribute of the tag stands that repeats an earlier one's name, or npos:
+// pair by pair for the few attributes of a usual tag, sorted for many, so that a tag with a
+// great many attributes takes no quadratic time.
+std::size_t Scanner::doppeltes_attribut() {
+    const char* s = puf_.data();
+    auto name = [s](const Attribut& a) {
+        return std::string_view(s + a.name_von, a.name_bis - a.name_von);
+    };
+    const std::size_t n = attribute_.size();
+    if (n <= 8) {
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (name(attribute_[i]) == name(attribute_[k])) return attribute_[i].name_von;
+        return std::string::npos;
+    }
+    namen_sortiert_.clear();
+    for (const Attribut& a : attribute_) namen_sortiert_.push_back(name(a));
+    // Equal names in the order they stand, so that each later one follows its predecessor.
+    std::sort(namen_sortiert_.begin(), namen_sortiert_.end(),
+              [](std::string_view x, std::string_view y) {
+                  return x < y || (x == y && x.data() < y.data());
+              });
+    std::size_t erstes = std::string::npos;
+    for (std::size_t k = 1; k < n; ++k)
+        if (namen_sortiert_[k] == namen_sortiert_[k - 1])
+            erstes = std::min(erstes, static_cast<std::size_t>(namen_sortiert_[k].data() - s));
+    return erstes;
+}
+
 bool Scanner::end_tag() {
     const char* s = puf_.data();
-    const auto* gt = static_cast<const char*>(std::memchr(s + pos_ + 2, '>', ende_ - pos_ - 2));
+    const auto* gt = static_cast<const char*>(std::memchr(s + pos_ + 2, '>', geprueft_ - pos_ - 2));
     if (!gt) {
         if (schluss_) fehler(pos_);
         return false;
@@ -486,7 +543,7 @@ bool Scanner::end_tag() {
 // Comments, CDATA sections, processing instructions, the XML declaration and DOCTYPE.
 bool Scanner::sonder_lesen() {
     char* s = puf_.data();
-    std::string_view rest(s + pos_, ende_ - pos_);
+    std::string_view rest(s + pos_, geprueft_ - pos_);
     auto warten = [&](std::string_view praefix) {
         // True while the held bytes are a beginning of `praefix` that more input may complete.
         return rest.size() < praefix.size() && praefix.starts_with(rest);

@@ -65,6 +65,7 @@ class Scanner {
     bool text_lesen();
     bool markup_lesen();
     bool start_tag(std::size_t gt);
+    std::size_t doppeltes_attribut();
     bool end_tag();
     bool sonder_lesen();
     void text_abgeben(char* a, char* b);
@@ -76,12 +77,19 @@ class Scanner {
     std::vector<char> puf_;
     std::size_t pos_ = 0;         // first byte not yet scanned
     std::size_t ende_ = 0;        // end of the input held
-    std::size_t geprueft_ = 0;    // end of the input checked as UTF-8
+    std::size_t geprueft_ = 0;    // end of the input checked as UTF-8; scanning stops there
+    bool kaputt_ = false;         // the check failed at geprueft_
     std::uint64_t zeilen_ = 0;    // line breaks in the checked input, including dropped bytes
     bool cr_am_ende_ = false;     // the checked input ends in CR (a following LF is no new line)
     std::uint64_t abgelegt_ = 0;  // bytes dropped from the front of the buffer
     std::string namen_;           // names of the open elements, one after the other
     std::vector<std::uint32_t> namen_anfang_;
+    struct Attribut {
+        std::size_t name_von, name_bis, wert_von, wert_bis;
+        bool aufloesen;  // the value holds references or white space to normalise
+    };
+    std::vector<Attribut> attribute_;  // of the current start tag
+    std::vector<std::string_view> namen_sortiert_;
     std::vector<const char*> atts_;
     std::size_t bom_ = 0;      // length of a leading byte-order mark
     bool angefangen_ = false;  // the byte-order mark has been looked for

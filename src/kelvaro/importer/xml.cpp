@@ -40,6 +40,27 @@ bool ascii_buchstabe(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The first c in [p, e), or nullptr. Worksheet XML is mostly runs of a few bytes between
+// markup, shorter than a library call is worth: those are looked at byte by byte.
+inline const char* finde(const char* p, const char* e, char c) {
+    const char* kurz = e - p > 16 ? p + 16 : e;
+    for (; p < kurz; ++p)
+        if (*p == c) return p;
+    if (p == e) return nullptr;
+    return static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(e - p)));
+}
+inline char* finde(char* p, char* e, char c) {
+    return const_cast<char*>(finde(static_cast<const char*>(p), e, c));
+}
+
+// Element names are a few bytes long: compared in line.
+inline bool gleich(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // A character XML 1.0 allows in a document.
 bool xml_zeichen(std::uint32_t c) {
     if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
@@ -345,7 +366,7 @@ void Scanner::verarbeiten(std::size_t n, bool schluss) {
 bool Scanner::text_lesen() {
     char* a = puf_.data() + pos_;
     char* e = puf_.data() + geprueft_;
-    auto* lt = static_cast<char*>(std::memchr(a, '<', static_cast<std::size_t>(e - a)));
+    char* lt = finde(a, e, '<');
     char* b = lt ? lt : e;
     if (!lt && !schluss_) {
         // The text goes on in the next piece: hand out what is surely complete, keeping back a
@@ -395,8 +416,7 @@ bool Scanner::markup_lesen() {
         char z = *p;
         if (z == '>') return start_tag(static_cast<std::size_t>(p - puf_.data()));
         if (z == '"' || z == '\'') {
-            const auto* zu = static_cast<const char*>(
-                std::memchr(p + 1, z, static_cast<std::size_t>(e - p - 1)));
+            const char* zu = finde(p + 1, e, z);
             if (!zu) break;
             p = zu + 1;
         } else if (z == '<') {
@@ -447,8 +467,7 @@ bool Scanner::start_tag(std::size_t gt) {
         char q = s[i];
         if (q != '"' && q != '\'') fehler(i);
         a.wert_von = i + 1;
-        a.wert_bis = static_cast<std::size_t>(
-            static_cast<const char*>(std::memchr(s + a.wert_von, q, gt - a.wert_von)) - s);
+        a.wert_bis = static_cast<std::size_t>(finde(s + a.wert_von, s + gt, q) - s);
         i = a.wert_bis + 1;
         if (!ist_leer(s[i]) && s[i] != '/' && i != gt) fehler(i);
         a.aufloesen = braucht_aufloesen(s + a.wert_von, s + a.wert_bis, true);
@@ -518,7 +537,7 @@ std::size_t Scanner::doppeltes_attribut() {
 
 bool Scanner::end_tag() {
     const char* s = puf_.data();
-    const auto* gt = static_cast<const char*>(std::memchr(s + pos_ + 2, '>', geprueft_ - pos_ - 2));
+    const char* gt = finde(s + pos_ + 2, s + geprueft_, '>');
     if (!gt) {
         if (schluss_) fehler(pos_);
         return false;
@@ -530,7 +549,7 @@ bool Scanner::end_tag() {
     std::string_view name(s + name_von, i - name_von);
     while (ist_leer(s[i])) ++i;
     if (s + i != gt || namen_anfang_.empty() ||
-        std::string_view(namen_).substr(namen_anfang_.back()) != name)
+        !gleich(std::string_view(namen_).substr(namen_anfang_.back()), name))
         fehler(pos_);
     namen_.resize(namen_anfang_.back());
     namen_anfang_.pop_back();

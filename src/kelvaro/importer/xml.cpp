@@ -409,36 +409,37 @@ bool Scanner::markup_lesen() {
     char c = puf_[pos_ + 1];
     if (c == '/') return end_tag();
     if (c == '!' || c == '?') return sonder_lesen();
-    // A start tag ends at the first '>' outside quoted values.
-    const char* p = puf_.data() + pos_ + 1;
-    const char* e = puf_.data() + geprueft_;
-    while (p < e) {
-        char z = *p;
-        if (z == '>') return start_tag(static_cast<std::size_t>(p - puf_.data()));
-        if (z == '"' || z == '\'') {
-            const char* zu = finde(p + 1, e, z);
-            if (!zu) break;
-            p = zu + 1;
-        } else if (z == '<') {
-            fehler(static_cast<std::size_t>(p - puf_.data()));
-        } else {
-            ++p;
-        }
-    }
-    if (schluss_) fehler(pos_);
-    return false;
+    return start_tag();
 }
 
-bool Scanner::start_tag(std::size_t gt) {
+// One pass over the tag: it is parsed as far as the checked input goes, and if that ends
+// before the closing '>', nothing has been changed and the tag is read again with more input.
+bool Scanner::start_tag() {
     char* s = puf_.data();
     const std::size_t anfang = pos_;
+    const std::size_t ende = geprueft_;
     if (wurzel_zu_) fehler(anfang);
+    // A NUL after the checked input stops every loop below (no XML character is NUL); the byte
+    // it covers is put back on every path.
+    struct Waechter {
+        char* stelle;
+        char alt;
+        ~Waechter() { *stelle = alt; }
+    } waechter{s + ende, s[ende]};
+    s[ende] = '\0';
+    // A refusal at i, or (false) the tag goes on beyond the input held.
+    auto halt = [&](std::size_t i) {
+        if (i < ende) fehler(i);
+        if (schluss_) fehler(anfang);
+        return false;
+    };
     std::size_t i = pos_ + 1;
     if (!name_start(s[i])) fehler(anfang);
     const std::size_t name_von = i;
     while (name_zeichen(s[i])) ++i;
     const std::size_t name_bis = i;
     bool leer_element = false;
+    std::size_t gt = 0;
     // The whole tag is checked before anything in it is cut out or resolved, so that a refusal
     // counts the lines up to the refused byte as they came. Attributes: white space, name, '=',
     // quoted value; then "/>" or '>'.
@@ -449,27 +450,33 @@ bool Scanner::start_tag(std::size_t gt) {
             ++i;
             trenner = true;
         }
-        if (i == gt) break;
-        if (s[i] == '/') {
-            if (i + 1 != gt) fehler(i + 1);
-            leer_element = true;
+        if (s[i] == '>') {
+            gt = i;
             break;
         }
-        if (!trenner || !name_start(s[i])) fehler(i);
+        if (s[i] == '/') {
+            if (s[i + 1] != '>') return halt(i + 1);
+            leer_element = true;
+            gt = i + 1;
+            break;
+        }
+        if (!trenner || !name_start(s[i])) return halt(i);
         Attribut a;
         a.name_von = i;
         while (name_zeichen(s[i])) ++i;
         a.name_bis = i;
         while (ist_leer(s[i])) ++i;
-        if (s[i] != '=') fehler(i);
+        if (s[i] != '=') return halt(i);
         ++i;
         while (ist_leer(s[i])) ++i;
         char q = s[i];
-        if (q != '"' && q != '\'') fehler(i);
+        if (q != '"' && q != '\'') return halt(i);
         a.wert_von = i + 1;
-        a.wert_bis = static_cast<std::size_t>(finde(s + a.wert_von, s + gt, q) - s);
+        const char* zu = finde(s + a.wert_von, s + ende, q);
+        if (!zu) return halt(ende);
+        a.wert_bis = static_cast<std::size_t>(zu - s);
         i = a.wert_bis + 1;
-        if (!ist_leer(s[i]) && s[i] != '/' && i != gt) fehler(i);
+        if (!ist_leer(s[i]) && s[i] != '/' && s[i] != '>') return halt(i);
         a.aufloesen = braucht_aufloesen(s + a.wert_von, s + a.wert_bis, true);
         if (a.aufloesen) {
             if (const char* falsch = wert_fehler(s + a.wert_von, s + a.wert_bis))
@@ -518,7 +525,7 @@ std::size_t Scanner::doppeltes_attribut() {
     if (n <= 8) {
         for (std::size_t i = 1; i < n; ++i)
             for (std::size_t k = 0; k < i; ++k)
-                if (name(attribute_[i]) == name(attribute_[k])) return attribute_[i].name_von;
+                if (gleich(name(attribute_[i]), name(attribute_[k]))) return attribute_[i].name_von;
         return std::string::npos;
     }
     namen_sortiert_.clear();

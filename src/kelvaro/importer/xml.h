@@ -64,7 +64,7 @@ class Scanner {
   private:
     bool text_lesen();
     bool markup_lesen();
-    bool start_tag(std::size_t gt);
+    bool start_tag();
     std::size_t doppeltes_attribut();
     bool end_tag();
     bool sonder_lesen();

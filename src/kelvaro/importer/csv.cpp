@@ -95,8 +95,13 @@ std::string einzelbyte_dekodieren(std::string_view bytes, bool cp1252) {
 }
 
 bool cp1252_definiert(std::string_view bytes) {
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (i + 8 <= bytes.size() && nur_ascii(bytes.substr(i, 8))) {
+            i += 8;
+            continue;
+        }
+        auto c = static_cast<unsigned char>(bytes[i++]);
         if (c >= 0x80 && c <= 0x9F && cp1252_80_9f[c - 0x80] == 0) return false;
     }
     return true;
@@ -212,7 +217,10 @@ void lies_csv(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger) {
     }
     empfaenger.blatt("");
     // Every record ends in a line break but the last; a statement line has far more than 16 bytes.
-    auto umbrueche = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    std::uint64_t umbrueche = 0;
+    for (const char *p = text.data(), *e = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)))); ++p)
+        ++umbrueche;
     empfaenger.zeilen_erwartet(std::min<std::uint64_t>(umbrueche + 1, text.size() / 16 + 1));
     Zeile zeile;
     std::uint64_t nummer = 0;

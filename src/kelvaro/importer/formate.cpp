@@ -475,8 +475,9 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
 
 void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
     static const std::string BLATT_SCHLUESSEL = "\"_blatt\"";
-    // Written into one reused buffer, then copied once at its exact size.
-    std::string& out = roh_puffer_;
+    // Written in place, with room for a row like the one before: rows of a table are alike.
+    std::string& out = ziel;
+    out.reserve(roh_laenge_ + 16);
     out.assign(1, '{');
     bool blatt_geschrieben = false;
     for (const auto& [schluessel, spalten] : roh_spalten_) {
@@ -502,7 +503,7 @@ void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
         json_text(out, blatt_);
     }
     out += '}';
-    ziel.assign(out);
+    roh_laenge_ = out.size();
 }
 
 std::optional<std::pair<const Format*, std::vector<Position>>> TabellenLeser::ergebnis() && {

@@ -106,7 +106,7 @@ class TabellenLeser {
     // Header texts in first-appearance order (as JSON keys) with every column that carries them.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> roh_spalten_;
     std::vector<Position> positionen_;
-    mutable std::string roh_puffer_;
+    mutable std::size_t roh_laenge_ = 0;  // of the last raw row written
 };
 
 // A whole sheet at once (the rows' places are their row numbers).

@@ -257,11 +257,28 @@ const Zelle& Datensatz::zelle(std::size_t spalte) const {
 }
 
 std::string Datensatz::text(std::initializer_list<std::size_t> spalten) const {
+    std::string t;
+    text_in(t, spalten);
+    return t;
+}
+
+void Datensatz::text_in(std::string& ziel, std::initializer_list<std::size_t> spalten) const {
     for (auto spalte : spalten) {
-        std::string t = _text(zelle(spalte));
-        if (!t.empty()) return t;
+        const Zelle& z = zelle(spalte);
+        if (auto* s = std::get_if<std::string>(&z)) {
+            // Text, the common case, goes straight into its place.
+            std::string_view t = text::strip_view(*s);
+            if (t.empty()) continue;
+            ziel.assign(t);
+            return;
+        }
+        std::string t = _text(z);
+        if (!t.empty()) {
+            ziel = std::move(t);
+            return;
+        }
     }
-    return {};
+    ziel.clear();
 }
 
 bool Format::passt(const std::vector<std::string>& header_norm) const {
@@ -340,20 +357,20 @@ bool FreenetFormat::zeile(const Datensatz& row, const std::string& quelle, Posit
     std::string art = row.text({F_VERGUETUNGSART});
     if (art.empty() && row.text({F_BETRAG}).empty()) return false;
     p.anbieter = FREENET;
-    p.zeitraum = row.text({F_ZEITRAUM});
+    row.text_in(p.zeitraum, {F_ZEITRAUM});
     p.provisionsart = std::move(art);
-    p.kennung = row.text({F_UNTERHAENDLER, F_HAENDLERNUMMER});
+    row.text_in(p.kennung, {F_UNTERHAENDLER, F_HAENDLERNUMMER});
     p.datum = _datum(row.zelle(F_AKTIV));
-    p.rufnummer = row.text({F_RUFNUMMER});
-    p.imei = row.text({F_IMEI_SN});
-    p.geraet = row.text({F_GERAETENAME});
-    p.vorname = row.text({F_KUNDENVORNAME});
-    p.name = row.text({F_KUNDENAME});
-    p.tarif = row.text({F_TARIF});
+    row.text_in(p.rufnummer, {F_RUFNUMMER});
+    row.text_in(p.imei, {F_IMEI_SN});
+    row.text_in(p.geraet, {F_GERAETENAME});
+    row.text_in(p.vorname, {F_KUNDENVORNAME});
+    row.text_in(p.name, {F_KUNDENAME});
+    row.text_in(p.tarif, {F_TARIF});
     p.betrag_cent = parse_cent(row.zelle(F_BETRAG));
-    p.netz = row.text({F_NETZ});
-    p.dienst = row.text({F_DIENST});
-    p.aktionscode = row.text({F_AKTIONSCODE, F_COUPONCODE});
+    row.text_in(p.netz, {F_NETZ});
+    row.text_in(p.dienst, {F_DIENST});
+    row.text_in(p.aktionscode, {F_AKTIONSCODE, F_COUPONCODE});
     p.quelle = quelle;
     return true;
 }
@@ -366,18 +383,18 @@ bool VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle, Posi
         (std::holds_alternative<std::string>(praemie) && std::get<std::string>(praemie).empty());
     if (artikel.empty() && praemie_leer) return false;
     p.anbieter = VODAFONE;
-    p.zeitraum = row.text({V_ABRECHNUNGSLAUF});
+    row.text_in(p.zeitraum, {V_ABRECHNUNGSLAUF});
     p.netz = netz_von(artikel);
     p.provisionsart = std::move(artikel);
-    p.kennung = row.text({V_VONR});
+    row.text_in(p.kennung, {V_VONR});
     p.datum = _datum(row.zelle(V_ANSCHALTDATUM));
-    p.rufnummer = row.text({V_RUFNUMMER});
-    p.imei = row.text({V_IMEI, V_KARTENNUMMER});
-    p.name = row.text({V_KUNDE});
-    p.tarif = row.text({V_TARIF});
+    row.text_in(p.rufnummer, {V_RUFNUMMER});
+    row.text_in(p.imei, {V_IMEI, V_KARTENNUMMER});
+    row.text_in(p.name, {V_KUNDE});
+    row.text_in(p.tarif, {V_TARIF});
     p.betrag_cent = parse_cent(praemie);
-    p.dienst = row.text({V_TARIFKEY02});
-    p.aktionscode = row.text({V_TEXT});
+    row.text_in(p.dienst, {V_TARIFKEY02});
+    row.text_in(p.aktionscode, {V_TEXT});
     p.quelle = quelle;
     return true;
 }

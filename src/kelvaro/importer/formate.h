@@ -33,6 +33,8 @@ class Datensatz {
     const Zelle& zelle(std::size_t spalte) const;
     // The first of the columns whose text is not empty; empty text if none.
     std::string text(std::initializer_list<std::size_t> spalten) const;
+    // The same, written into `ziel`.
+    void text_in(std::string& ziel, std::initializer_list<std::size_t> spalten) const;
 
   private:
     const std::vector<std::size_t>& spalten_;  // column number → place in the row

@@ -177,6 +177,8 @@ std::string netz_von(std::string_view artikel) {
 }
 
 constexpr std::uint64_t KOPF_ZEILEN = 40;
+// The key under which the raw row names its sheet.
+constexpr std::string_view BLATT_SCHLUESSEL = "\"_blatt\"";
 constexpr std::uint64_t MAX_LEERE_ZEILEN = 20;
 
 }  // namespace
@@ -482,36 +484,42 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
         std::string schluessel;
         json_text(schluessel, name);
         auto it = std::find_if(roh_spalten_.begin(), roh_spalten_.end(),
-                               [&](const auto& e) { return e.first == schluessel; });
-        if (it == roh_spalten_.end())
-            roh_spalten_.push_back({std::move(schluessel), {i}});
-        else
-            it->second.push_back(i);
+                               [&](const auto& e) { return e.schluessel == schluessel; });
+        if (it == roh_spalten_.end()) {
+            bool blatt = !blatt_.empty() && schluessel == BLATT_SCHLUESSEL;
+            roh_spalten_.push_back({std::move(schluessel), {i}, blatt});
+        } else {
+            it->spalten.push_back(i);
+        }
     }
 }
 
 void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
-    static const std::string BLATT_SCHLUESSEL = "\"_blatt\"";
     // Written in place, with room for a row like the one before: rows of a table are alike.
     std::string& out = ziel;
     out.reserve(roh_laenge_ + 16);
     out.assign(1, '{');
     bool blatt_geschrieben = false;
-    for (const auto& [schluessel, spalten] : roh_spalten_) {
+    for (const auto& [schluessel, spalten, blatt] : roh_spalten_) {
         if (spalten.front() >= zeile.size()) continue;  // the row does not reach this column
         if (out.size() > 1) out += ", ";
         out += schluessel;
         out += ": ";
-        if (!blatt_.empty() && schluessel == BLATT_SCHLUESSEL) {
+        if (blatt) {
             json_text(out, blatt_);
             blatt_geschrieben = true;
             continue;
         }
         // Of columns with the same header text, the rightmost one the row reaches wins.
         std::size_t spalte = spalten.front();
-        for (std::size_t s : spalten)
-            if (s < zeile.size()) spalte = s;
-        json_wert(out, zeile[spalte]);
+        if (spalten.size() > 1)
+            for (std::size_t s : spalten)
+                if (s < zeile.size()) spalte = s;
+        const Zelle& z = zeile[spalte];
+        if (auto* t = std::get_if<std::string>(&z))
+            json_text(out, *t);
+        else
+            json_wert(out, z);
     }
     if (!blatt_.empty() && !blatt_geschrieben) {
         if (out.size() > 1) out += ", ";

@@ -106,7 +106,12 @@ class TabellenLeser {
     bool fertig_ = false;
     std::vector<std::size_t> spalten_;  // the format's columns → leftmost place in the row
     // Header texts in first-appearance order (as JSON keys) with every column that carries them.
-    std::vector<std::pair<std::string, std::vector<std::size_t>>> roh_spalten_;
+    struct RohSpalte {
+        std::string schluessel;            // as JSON text
+        std::vector<std::size_t> spalten;  // left to right
+        bool blatt;                        // the key "_blatt", which the sheet name takes
+    };
+    std::vector<RohSpalte> roh_spalten_;
     std::vector<Position> positionen_;
     mutable std::size_t roh_laenge_ = 0;  // of the last raw row written
 };

@@ -1,34 +1,73 @@
-// Reading a large statement file with lies_datei. The file comes from KELVARO_BENCH_DATEI
-// (see bench/import_vergleich.sh, which generates it and runs the reference readers);
-// peak memory of the whole process is reported as the counter "spitze_mb".
+// Reading a large statement file with lies_datei, and the same file through its reader alone
+// with a receiver that drops every row (what reading, inflating, parsing and decoding cost
+// without building positions). The file comes from KELVARO_BENCH_DATEI (see
+// bench/import_vergleich.sh, which generates it and runs the reference readers); peak memory
+// of the whole process is reported as the counter "spitze_mb".
 #include <kelvaro/importer.h>
+#include <kelvaro/importer/blatt.h>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
-void BM_lies_datei(benchmark::State& state) {
+const char* bench_datei(benchmark::State& state) {
     const char* datei = std::getenv("KELVARO_BENCH_DATEI");
-    if (!datei) {
-        state.SkipWithError("KELVARO_BENCH_DATEI nicht gesetzt");
-        return;
-    }
+    if (!datei) state.SkipWithError("KELVARO_BENCH_DATEI nicht gesetzt");
+    return datei;
+}
+
+void spitze_melden(benchmark::State& state) {
+    rusage nutzung{};
+    getrusage(RUSAGE_SELF, &nutzung);
+    state.counters["spitze_mb"] = static_cast<double>(nutzung.ru_maxrss) / 1024.0;
+}
+
+void BM_lies_datei(benchmark::State& state) {
+    const char* datei = bench_datei(state);
+    if (!datei) return;
     std::size_t positionen = 0;
     for (auto _ : state) {
         auto erg = kelvaro::lies_datei(datei);
         positionen = erg.positionen.size();
         benchmark::DoNotOptimize(erg);
     }
-    rusage nutzung{};
-    getrusage(RUSAGE_SELF, &nutzung);
     state.counters["positionen"] = static_cast<double>(positionen);
-    state.counters["spitze_mb"] = static_cast<double>(nutzung.ru_maxrss) / 1024.0;
+    spitze_melden(state);
+}
+
+class Verwerfen final : public kelvaro::importer::ZeilenEmpfaenger {
+  public:
+    std::uint64_t zellen = 0;
+    void blatt(const std::string&) override {}
+    bool zeile(std::uint64_t, kelvaro::importer::Zeile& zeile) override {
+        zellen += zeile.size();
+        return true;
+    }
+};
+
+void BM_nur_lesen(benchmark::State& state) {
+    const char* datei = bench_datei(state);
+    if (!datei) return;
+    bool csv = std::filesystem::path(datei).extension() == ".csv";
+    std::uint64_t zellen = 0;
+    for (auto _ : state) {
+        Verwerfen v;
+        if (csv)
+            kelvaro::importer::lies_csv(datei, v);
+        else
+            kelvaro::importer::lies_xlsx(datei, v);
+        zellen = v.zellen;
+    }
+    state.counters["zellen"] = static_cast<double>(zellen);
+    spitze_melden(state);
 }
 
 }  // namespace
 
 BENCHMARK(BM_lies_datei)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_nur_lesen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

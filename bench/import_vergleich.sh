@@ -4,7 +4,7 @@
 # CSV list, and measures, in one run on this machine, lies_datei against openpyxl (read-only)
 # and Python's csv.DictReader. Both sides count their fastest of three: the fastest of three
 # repetitions of the benchmark (each the mean of its iterations) and the fastest of three reads
-# in one Python process. Prints the ratios.
+# in one Python process. Prints the ratios, and what the reader alone takes (rows dropped).
 # usage: bench/import_vergleich.sh [BUILDORDNER] [ZEILEN]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,9 +26,12 @@ for datei in freenet.xlsx freenet_geteilt.xlsx freenet.csv; do
 import json, sys
 datei, py, ergebnis = sys.argv[1], sys.argv[2].split(), sys.argv[3]
 laeufe = [b for b in json.load(open(ergebnis))["benchmarks"] if b.get("run_type") == "iteration"]
-b = min(laeufe, key=lambda b: b["real_time"])
+def bester(name):
+    return min((b for b in laeufe if b["name"].startswith(name)), key=lambda b: b["real_time"])
+b, lesen = bester("BM_lies_datei"), bester("BM_nur_lesen")
 ms = b["real_time"]
-print(f"{datei}: lies_datei {ms:.0f} ms, {int(b['positionen'])} Positionen, Spitze {b['spitze_mb']:.0f} MB; "
+print(f"{datei}: lies_datei {ms:.0f} ms (davon Lesen ohne Positionen {lesen['real_time']:.0f} ms), "
+      f"{int(b['positionen'])} Positionen, Spitze {b['spitze_mb']:.0f} MB; "
       f"Python {float(py[0])*1000:.0f} ms ({py[1]} Zeilen); Faktor {float(py[0])*1000/ms:.1f}")
 PY
 done

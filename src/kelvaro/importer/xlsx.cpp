@@ -667,25 +667,6 @@ class StilLeser : public XmlLeser {
 // ---------------------------------------------------------------------------------------------
 // Strings
 
-void utf8_anhaengen(std::string& s, std::size_t& pos, char32_t c) {
-    auto b = [&](unsigned v) { s[pos++] = static_cast<char>(v); };
-    if (c < 0x80) {
-        b(c);
-    } else if (c < 0x800) {
-        b(0xC0 | (c >> 6));
-        b(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        b(0xE0 | (c >> 12));
-        b(0x80 | ((c >> 6) & 0x3F));
-        b(0x80 | (c & 0x3F));
-    } else {
-        b(0xF0 | (c >> 18));
-        b(0x80 | ((c >> 12) & 0x3F));
-        b(0x80 | ((c >> 6) & 0x3F));
-        b(0x80 | (c & 0x3F));
-    }
-}
-
 // The UTF-16 code unit of an escape "_xHHHH_" at s[i], or -1.
 long escape_bei(const std::string& s, std::size_t i) {
     if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
@@ -729,7 +710,7 @@ void escapes_aufloesen(std::string& s, std::size_t von = 0) {
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
             zeichen = 0xFFFD;
         }
-        utf8_anhaengen(s, schreiben, zeichen);
+        schreiben += xml::utf8_schreiben(&s[schreiben], zeichen);
     }
     s.resize(schreiben);
 }

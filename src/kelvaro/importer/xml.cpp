@@ -68,30 +68,6 @@ bool xml_zeichen(std::uint32_t c) {
     return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
-std::size_t utf8_schreiben(char* ziel, std::uint32_t c) {
-    auto b = [&](std::size_t i, std::uint32_t v) { ziel[i] = static_cast<char>(v); };
-    if (c < 0x80) {
-        b(0, c);
-        return 1;
-    }
-    if (c < 0x800) {
-        b(0, 0xC0 | (c >> 6));
-        b(1, 0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        b(0, 0xE0 | (c >> 12));
-        b(1, 0x80 | ((c >> 6) & 0x3F));
-        b(2, 0x80 | (c & 0x3F));
-        return 3;
-    }
-    b(0, 0xF0 | (c >> 18));
-    b(1, 0x80 | ((c >> 12) & 0x3F));
-    b(2, 0x80 | ((c >> 6) & 0x3F));
-    b(3, 0x80 | (c & 0x3F));
-    return 4;
-}
-
 // The reference starting with '&' at p (before `ende`), resolved: its character, and where the
 // reference ends (after ';'). 0 for a reference that is malformed, undefined or names a
 // character XML does not allow. A character reference may have any number of leading zeros.
@@ -232,6 +208,30 @@ bool deklaration_gueltig(std::string_view s) {
 }
 
 }  // namespace
+
+std::size_t utf8_schreiben(char* ziel, std::uint32_t c) {
+    auto b = [&](std::size_t i, std::uint32_t v) { ziel[i] = static_cast<char>(v); };
+    if (c < 0x80) {
+        b(0, c);
+        return 1;
+    }
+    if (c < 0x800) {
+        b(0, 0xC0 | (c >> 6));
+        b(1, 0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        b(0, 0xE0 | (c >> 12));
+        b(1, 0x80 | ((c >> 6) & 0x3F));
+        b(2, 0x80 | (c & 0x3F));
+        return 3;
+    }
+    b(0, 0xF0 | (c >> 18));
+    b(1, 0x80 | ((c >> 12) & 0x3F));
+    b(2, 0x80 | ((c >> 6) & 0x3F));
+    b(3, 0x80 | (c & 0x3F));
+    return 4;
+}
 
 bool nur_utf8(std::string_view anfang) {
     if (anfang.starts_with("\xEF\xBB\xBF")) anfang.remove_prefix(3);

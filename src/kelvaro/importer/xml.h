@@ -44,6 +44,9 @@ class Ungueltig : public std::exception {
     std::uint64_t zeile;  // 1-based line of the refused token
 };
 
+// Writes the UTF-8 form of the character c at ziel (room for 4 bytes); returns its length.
+std::size_t utf8_schreiben(char* ziel, std::uint32_t c);
+
 // True when a document beginning with `anfang` is UTF-8 (with or without a byte-order mark)
 // and declares no other encoding, so that Scanner can read it.
 bool nur_utf8(std::string_view anfang);

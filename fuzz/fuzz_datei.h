@@ -1,5 +1,7 @@
 // Shared body of the fuzz targets for the file readers: the input is written to a temporary file
-// and read with a receiver that discards the rows; a clean error is an acceptable outcome.
+// and read twice, by the reader with a receiver that discards the rows (every row of every
+// sheet), and by lies_datei (the statement tables found in it, their positions and raw rows);
+// a clean error is an acceptable outcome.
 #pragma once
 
 #include <kelvaro/importer.h>
@@ -28,7 +30,10 @@ inline int lesen(const std::filesystem::path& pfad, Leser lies) {
     Verwerfen empfaenger;
     try {
         lies(pfad, empfaenger);
-    } catch (const ImportFehler&) {
+    } catch (const std::exception&) {
+    }
+    try {
+        lies_datei(pfad);
     } catch (const std::exception&) {
     }
     return 0;

@@ -148,17 +148,25 @@ bool besser(const Bewertung& a, const Bewertung& b) {
     return a.felder > b.felder;
 }
 
+// The encoding of a file's bytes, as dekodieren chooses it; a UTF-8 byte-order mark is taken
+// off `text`.
+Kodierung kodierung_von(std::string_view& text) {
+    if (text::utf8_gueltig_bis(text) == text.size()) {
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        return Kodierung::utf8;
+    }
+    return cp1252_definiert(text) ? Kodierung::cp1252 : Kodierung::latin1;
+}
+
 }  // namespace
 
 std::string dekodieren(std::string bytes, Kodierung* erkannt) {
-    if (text::utf8_gueltig_bis(bytes) == bytes.size()) {
-        if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-        if (erkannt) *erkannt = Kodierung::utf8;
-        return bytes;
-    }
-    bool cp1252 = cp1252_definiert(bytes);
-    if (erkannt) *erkannt = cp1252 ? Kodierung::cp1252 : Kodierung::latin1;
-    return einzelbyte_dekodieren(bytes, cp1252);
+    std::string_view text = bytes;
+    Kodierung k = kodierung_von(text);
+    if (erkannt) *erkannt = k;
+    if (k != Kodierung::utf8) return einzelbyte_dekodieren(text, k == Kodierung::cp1252);
+    bytes.erase(0, bytes.size() - text.size());
+    return bytes;
 }
 
 std::string einzelbyte_text(std::string_view bytes, bool latin1) {
@@ -203,18 +211,14 @@ void lies_csv(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger) {
     // is split as it is and only the fields are decoded.
     const std::string bytes = datei_inhalt(pfad);
     std::string_view text = bytes;
-    const Einzelbyte* einzelbyte = nullptr;
-    char trenn;
-    if (text::utf8_gueltig_bis(text) == text.size()) {
-        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-        trenn = trennzeichen_erkennen(text);
-    } else {
-        einzelbyte = &Einzelbyte::fuer(cp1252_definiert(text));
-        // One character per byte: the sample and one byte more, so a cut is seen as such.
-        std::string probe;
-        einzelbyte->dekodieren(text.substr(0, trenn_probe_zeichen + 1), probe);
-        trenn = trennzeichen_erkennen(probe);
-    }
+    const Kodierung kodierung = kodierung_von(text);
+    const Einzelbyte* einzelbyte =
+        kodierung == Kodierung::utf8 ? nullptr : &Einzelbyte::fuer(kodierung == Kodierung::cp1252);
+    // A single-byte text has one character per byte: its sample is decoded with one byte more,
+    // so that a cut is seen as such.
+    std::string probe;
+    if (einzelbyte) einzelbyte->dekodieren(text.substr(0, trenn_probe_zeichen + 1), probe);
+    const char trenn = trennzeichen_erkennen(einzelbyte ? std::string_view(probe) : text);
     empfaenger.blatt("");
     // Every record ends in a line break but the last; a statement line has far more than 16 bytes.
     std::uint64_t umbrueche = 0;

@@ -961,8 +961,7 @@ class BlattLeser : public XmlLeser {
     void zeile_anfang(const char* r) {
         std::uint64_t nummer = letzte_zeile_ + 1;
         if (r) {
-            std::optional<std::uint64_t> n = einfache_zahl(r);
-            if (!n) n = ganzzahl<std::uint64_t>(ohne_leer(r));
+            auto n = ganzzahl<std::uint64_t>(ohne_leer(r));
             if (!n || *n == 0 || *n > max_zeilen)
                 beschaedigt(datei(),
                             "ungültige Zeilennummer " + anf(kurz(r)) + " im Blatt " + anf(blatt_));
@@ -991,10 +990,7 @@ class BlattLeser : public XmlLeser {
                 s = atts[1];
         }
         std::int64_t spalte = spalte_ + 1;
-        if (r) {
-            spalte = einfacher_bezug(r);
-            if (spalte < 0) spalte = spalte_aus_bezug(r);
-        }
+        if (r) spalte = spalte_aus_bezug(r);
         if (spalte >= static_cast<std::int64_t>(max_spalten))
             beschaedigt(datei(), "die Zelle " + anf(kurz(r ? r : "")) + " im Blatt " + anf(blatt_) +
                                      " liegt hinter der letzten Spalte XFD");
@@ -1012,38 +1008,10 @@ class BlattLeser : public XmlLeser {
         }
         art_ = FormatArt::zahl;
         if (s) {
-            auto i = einfache_zahl(s);
-            if (!i) i = ganzzahl<std::uint32_t>(ohne_leer(s));
+            auto i = ganzzahl<std::uint32_t>(ohne_leer(s));
             if (i && *i < mappe_.stil_arten.size()) art_ = mappe_.stil_arten[*i];
         }
         hat_wert_ = hat_text_ = false;
-    }
-
-    // The column of a reference in the form writers use, "C5" (up to three capitals, then
-    // digits); -1 for any other form, which spalte_aus_bezug then reads or refuses.
-    static std::int64_t einfacher_bezug(const char* r) {
-        std::int64_t n = 0;
-        const char* p = r;
-        for (; *p >= 'A' && *p <= 'Z'; ++p) {
-            if (p - r == 3) return -1;
-            n = n * 26 + (*p - 'A' + 1);
-        }
-        if (p == r || *p < '0' || *p > '9') return -1;
-        while (*p >= '0' && *p <= '9') ++p;
-        return *p == '\0' ? n - 1 : -1;
-    }
-
-    // A style index or row number of up to nine digits and nothing else; nothing for any other
-    // form, which the general reading then takes or refuses.
-    static std::optional<std::uint32_t> einfache_zahl(const char* s) {
-        std::uint32_t n = 0;
-        const char* p = s;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            if (p - s == 9) return std::nullopt;
-            n = n * 10 + static_cast<std::uint32_t>(*p - '0');
-        }
-        if (p == s || *p != '\0') return std::nullopt;
-        return n;
     }
 
     // Column index of a reference such as "C5"; max_spalten or more when beyond XFD.

@@ -24,7 +24,7 @@
 
 namespace kelvaro {
 
-inline constexpr int SCHEMA_VERSION = 4;
+inline constexpr int SCHEMA_VERSION = 5;
 
 // Assignment values that stand where a dealer id is expected.
 inline constexpr std::int64_t UNZUGEORDNET = 0;
@@ -95,7 +95,10 @@ struct PositionZeile {
     std::optional<std::string> quelle;
     Cent betrag_orig = 0;
     Cent betrag = 0;
+    // The percentage `betrag` came from; absent for a bonus amount and a typed amount.
     std::optional<double> prozent;
+    // 1: a decision of the user (a typed amount, or a percentage for chosen positions) that
+    // recomputations keep unless told to include hand-set amounts.
     std::int64_t manuell = 0;
     std::optional<std::string> roh;
     std::optional<std::int64_t> haendler_fest;
@@ -234,8 +237,11 @@ class Datenbank {
     void haendler_zuweisen(const std::vector<std::int64_t>& pids, std::optional<std::int64_t> hid);
     void regeln_wiederherstellen(const std::vector<std::int64_t>& pids);
     void betrag_setzen(std::int64_t pid, Cent cent);
+    // A percentage for chosen positions. `von_hand`: the result is a decision of the user that
+    // recomputations keep like a typed amount (`manuell` 1, the percentage kept for display);
+    // false when a stored rule of the dealer gives the same percentage.
     std::int64_t prozent_anwenden(const std::vector<std::int64_t>& pids, double prozent,
-                                  bool auch_manuelle = true);
+                                  bool auch_manuelle = true, bool von_hand = true);
     static KartenZahl karten_zaehlen(const std::vector<PositionZeile>& positionen);
 
     // Settling and closing.

@@ -1,5 +1,7 @@
 #include <db_hilfen.h>
 
+#include <functional>
+
 using namespace kelvaro;
 using namespace kelvaro::test;
 
@@ -258,17 +260,29 @@ TEST_F(AbrechnungTest, handUndProzentUndRegelnWiederherstellen) {
     EXPECT_EQ(l[0].manuell, 1);
     EXPECT_FALSE(l[0].prozent);
 
+    // A percentage for chosen positions is a decision by hand that keeps its percentage.
     EXPECT_EQ(db.prozent_anwenden(p, 10, false), 2);
     l = db.positionen(aid);
     EXPECT_EQ(l[0].betrag, 500);
     EXPECT_EQ(l[1].betrag, 200);
     EXPECT_EQ(l[2].betrag, 300);
+    EXPECT_EQ(l[1].manuell, 1);
+    EXPECT_EQ(l[1].prozent, 10);
     EXPECT_EQ(db.prozent_anwenden({p[0]}, 0, true), 1);
-    EXPECT_EQ(db.positionen(aid)[0].manuell, 0);
+    l = db.positionen(aid);
+    EXPECT_EQ(l[0].betrag, 0);
+    EXPECT_EQ(l[0].manuell, 1);
+    EXPECT_EQ(l[0].prozent, 0);
+    // Remembered as a rule, the same percentage is a rule result.
+    EXPECT_EQ(db.prozent_anwenden({p[1]}, 10, true, false), 1);
+    EXPECT_EQ(db.positionen(aid)[1].manuell, 0);
 
     db.betrag_setzen(p[0], 500);
-    EXPECT_EQ(db.neu_berechnen(aid), 2);  // hand-set kept; the percentages go back to the rules
-    EXPECT_EQ(db.positionen(aid)[0].manuell, 1);
+    EXPECT_EQ(db.neu_berechnen(aid), 1);  // decisions by hand kept; p[1] goes back to the rules
+    l = db.positionen(aid);
+    EXPECT_EQ(l[0].manuell, 1);
+    EXPECT_EQ(l[1].betrag, 1000);
+    EXPECT_EQ(l[2].betrag, 300);
     db.regeln_wiederherstellen({p[0]});
     l = db.positionen(aid);
     EXPECT_EQ(l[0].betrag, 500);
@@ -280,8 +294,10 @@ TEST_F(AbrechnungTest, handUndProzentUndRegelnWiederherstellen) {
     db.haendler_zuweisen({p[1], p[2]}, a);
     l = db.positionen(aid);
     EXPECT_EQ(l[2].haendler_id, a);
-    EXPECT_EQ(l[2].betrag, 1500);
     EXPECT_EQ(l[1].betrag, 1);
+    EXPECT_EQ(l[2].betrag, 300);  // its 10 % decision stays with the new dealer
+    db.regeln_wiederherstellen({p[2]});
+    EXPECT_EQ(db.positionen(aid)[2].betrag, 1500);
     db.haendler_zuweisen({p[2]}, std::optional<std::int64_t>{0});
     EXPECT_EQ(db.positionen(aid)[2].betrag, 3000);
     db.haendler_zuweisen({p[2]}, std::nullopt);
@@ -398,4 +414,157 @@ TEST_F(AbrechnungTest, zeilenSchonInAbrechnungZaehltJedeZeileEinmalProDatei) {
     auto monat = erg({pos("freenet", "1", 100), pos("freenet", "1", 200)}, "monat.csv", "s2");
     EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat),
               (std::vector<std::pair<std::string, std::int64_t>>{{"woche.csv", 1}}));
+}
+
+// "Nicht auszahlen" (0 %) and a percentage for chosen positions are decisions: every
+// recomputation that leaves hand-set amounts out keeps them, also on annual-bonus positions,
+// and only a recomputation that includes them, or the return to the rules, ends them.
+TEST_F(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
+    auto a = haendler("A", {{"freenet", "1"}}, 70);
+    struct Fall {
+        const char* name;
+        std::function<void(std::int64_t aid, const std::vector<std::int64_t>& p)> ausloeser;
+    };
+    const std::vector<Fall> faelle{
+        {"neu berechnen ohne Hand", [&](auto aid, auto&) { db.neu_berechnen(aid, false); }},
+        {"Standardprozent 70 → 75",
+         [&](auto aid, auto&) {
+             auto h = *db.haendler(a);
+             h.standard_prozent = 75;
+             db.haendler_speichern(h, db.kennungen(a));
+             db.neu_berechnen(aid);
+         }},
+        {"Kennung zugeordnet",
+         [&](auto aid, auto&) {
+             db.haendler_speichern(*db.haendler(a), {{"freenet", "1"}, {"freenet", "9"}});
+             db.neu_berechnen(aid);
+         }},
+        {"Händler fest zugewiesen", [&](auto, auto& p) { db.haendler_zuweisen({p[4]}, a); }},
+        {"weitere Datei",
+         [&](auto aid, auto&) {
+             db.importieren(aid, erg({bonus("freenet", "1", 4000)}, "c.csv", std::string(64, 'c')));
+         }},
+        {"Datei entfernt", [&](auto aid, auto&) { db.datei_entfernen(db.dateien(aid)[1].id); }},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        auto aid = db.abrechnung_neu(fall.name);
+        std::vector<Position> liste{pos("freenet", "1", 123456), pos("freenet", "1", 5411),
+                                    pos("freenet", "1", 1000)};
+        for (int i = 0; i < 12; ++i) liste.push_back(bonus("freenet", "1", 4000));
+        liste.push_back(pos("freenet", "9", 2000));
+        db.importieren(aid, erg(liste));
+        db.importieren(aid, erg({bonus("freenet", "1", 4000)}, "b.csv", std::string(64, 'b')));
+        auto p = ids(aid);
+        db.prozent_anwenden({p[0], p[3]}, 0);  // "Auszahlung 0 € (nicht auszahlen)"
+        db.prozent_anwenden({p[1]}, 60, false);
+
+        fall.ausloeser(aid, p);
+
+        auto l = db.positionen(aid);
+        for (auto i : {0, 3}) {
+            EXPECT_EQ(zeile(l, p[i]).betrag, 0) << i;
+            EXPECT_EQ(zeile(l, p[i]).prozent, 0) << i;
+            EXPECT_EQ(zeile(l, p[i]).manuell, 1) << i;
+        }
+        EXPECT_EQ(zeile(l, p[1]).betrag, 3247);  // 60 % of 54,11 € = 32,466 €
+        EXPECT_EQ(zeile(l, p[1]).prozent, 60);
+        EXPECT_EQ(zeile(l, p[1]).manuell, 1);
+        EXPECT_EQ(zeile(l, p[2]).manuell, 0);
+
+        // Told to include hand-set amounts, the recomputation gives the rule amounts again.
+        db.neu_berechnen(aid, true);
+        l = db.positionen(aid);
+        const double prozent = zeile(l, p[2]).prozent.value_or(-1);
+        EXPECT_EQ(zeile(l, p[0]).betrag, apply_percent(123456, prozent));
+        EXPECT_EQ(zeile(l, p[1]).betrag, apply_percent(5411, prozent));
+        EXPECT_NE(zeile(l, p[3]).betrag, 0);
+        for (auto& z : l) EXPECT_EQ(z.manuell, 0) << z.id;
+    }
+}
+
+// After a file is removed, the cards it brought no longer count for the bonus tier of the others.
+TEST_F(AbrechnungTest, dateiEntfernenBerechnetStaffelNeu) {
+    haendler("A", {{"freenet", "1"}});
+    auto aid = db.abrechnung_neu("Oktober");
+    std::vector<Position> zwoelf;
+    for (int i = 0; i < 12; ++i) zwoelf.push_back(bonus("freenet", "1", 4000));
+    db.importieren(aid, erg(zwoelf, "a.csv", std::string(64, 'a')));
+    db.importieren(aid, erg({bonus("freenet", "1", 4000), pos("freenet", "1", 999)}, "b.csv",
+                            std::string(64, 'b')));
+    auto l = db.positionen(aid);
+    ASSERT_EQ(l.size(), 14u);
+    EXPECT_EQ(l[12].betrag, 1000);  // tier from 10 cards
+    db.betrag_setzen(l[13].id, 1);
+
+    db.datei_entfernen(db.dateien(aid)[0].id);
+    l = db.positionen(aid);
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].betrag, 500);  // one card left: the lowest tier
+    EXPECT_EQ(l[1].betrag, 1);    // a typed amount stays
+    EXPECT_EQ(l[1].manuell, 1);
+}
+
+// A stored rule changes what the next recomputation pays: each case changes one rule and
+// recomputes; the one position it concerns moves from the amount before to the amount after.
+TEST_F(AbrechnungTest, gespeicherteRegelnAendernBetraege) {
+    struct Fall {
+        const char* name;
+        int position;  // index in the settlement below
+        Cent vorher;
+        std::function<void(std::int64_t hid)> aendern;
+        Cent nachher;
+    };
+    const std::vector<Fall> faelle{
+        {"eigene Staffel des Händlers", 0, 500,
+         [&](auto hid) {
+             auto h = *db.haendler(hid);
+             h.staffel = Staffel{{1, 700}};
+             db.haendler_speichern(h, db.kennungen(hid));
+         },
+         700},
+        {"geänderte Standard-Staffel", 0, 500,
+         [&](auto) {
+             db.standard_staffel_setzen({{1, 800}, {5, 900}});
+         },
+         800},
+        {"Regel auf Bonus-Provisionsart schlägt die Staffel", 0, 500,
+         [&](auto hid) { db.regel_setzen(hid, "Jahresbonus 2026", 25); }, 1000},
+        {"Provisionsart von Hand als Airtime", 1, 700,
+         [&](auto) { db.art_typ_setzen("Sonderprämie", std::string(AIRTIME)); }, 200},
+        {"Provisionsart von Hand als Jahresbonus", 1, 700,
+         [&](auto) { db.art_typ_setzen("Sonderprämie", std::string(JAHRESBONUS)); },
+         500},  // now 2 cards: the standard tier pays 5,00 € per card
+        {"Standard-Prozent des Händlers", 2, 1400,
+         [&](auto hid) {
+             auto h = *db.haendler(hid);
+             h.standard_prozent = 55.5;
+             db.haendler_speichern(h, db.kennungen(hid));
+         },
+         1110},
+    };
+    int nummer = 0;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        // A fresh dealer (70 %, airtime 20 %) and the standard scale for every case.
+        db.standard_staffel_setzen(STANDARD_STAFFEL);
+        db.art_typ_setzen("Sonderprämie", std::nullopt);
+        Haendler h;
+        h.name = "H" + std::to_string(++nummer);
+        h.standard_prozent = 70;
+        h.airtime_prozent = 20;
+        const std::string kennung = "K" + std::to_string(nummer);
+        auto hid = db.haendler_speichern(h, {{"freenet", kennung}});
+        auto aid = db.abrechnung_neu(fall.name);
+        db.importieren(aid, erg({bonus("freenet", kennung, 4000),
+                                 pos("freenet", kennung, 1000, "Sonderprämie"),
+                                 pos("freenet", kennung, 2000, "Aktivierung")},
+                                "l.csv", std::string(64, static_cast<char>('a' + nummer))));
+        auto vorher = db.positionen(aid).at(static_cast<std::size_t>(fall.position));
+        EXPECT_EQ(vorher.betrag, fall.vorher);
+        fall.aendern(hid);
+        EXPECT_GE(db.neu_berechnen(aid), 1);
+        EXPECT_EQ(db.positionen(aid).at(static_cast<std::size_t>(fall.position)).betrag,
+                  fall.nachher);
+    }
 }

@@ -1,5 +1,6 @@
 #include <db_hilfen.h>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -70,7 +71,7 @@ TEST(DbSchema, neueDateiInNeuemOrdner) {
         EXPECT_EQ(db.path(), pfad);
     }
     SQLite::Database d(pfad.string());
-    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "4");
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
     EXPECT_EQ(
         spalten(d, "haendler"),
         (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
@@ -118,7 +119,7 @@ TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
         EXPECT_FALSE(db.erledigt(1));
     }
     SQLite::Database d(pfad.string());
-    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "4");
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
     auto p = spalten(d, "position");
     EXPECT_EQ(std::vector<std::string>(p.end() - 4, p.end()),
               (std::vector<std::string>{"haendler_fest", "abgerechnet", "abgerechnet_hid", "fp"}));
@@ -140,6 +141,106 @@ TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
     EXPECT_EQ(fp_frisch[1].substr(24), "#2");
 }
 
+namespace {
+
+std::string datei_inhalt(const fs::path& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ein), {}};
+}
+
+}  // namespace
+
+// Version 4 stored a percentage given to chosen positions like a rule result. Opening such a file
+// turns every open position whose percentage is not its rule percentage into a decision by hand;
+// rule results, typed amounts, settled positions and closed settlements stay as they are.
+TEST(DbSchema, version4ProzenteVonHandWerdenEntscheidungen) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "v4.db";
+    std::int64_t offen = 0, zu = 0;
+    {
+        Datenbank db(pfad);
+        Haendler h;
+        h.name = "A";
+        h.standard_prozent = 70;
+        db.haendler_speichern(h, {{"freenet", "1"}});
+        offen = db.abrechnung_neu("Oktober");
+        zu = db.abrechnung_neu("September");
+        std::vector<Position> liste;
+        for (Cent b : {1000, 2000, 3000, 4000, 5000})
+            liste.push_back(pos("freenet", "1", b, "Aktivierung", "K" + std::to_string(b)));
+        db.importieren(offen, erg(liste));
+        db.importieren(zu, erg({pos("freenet", "1", 1000)}, "s.csv", std::string(64, 's')));
+    }
+    {
+        // The file as version 4 left it: "nicht auszahlen" and a 50 % as plain percentages.
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
+        d.exec(
+            "UPDATE position SET betrag = 0, prozent = 0 WHERE reihenfolge IN (1, 4) OR "
+            "abrechnung_id = " +
+            std::to_string(zu));
+        d.exec(
+            "UPDATE position SET betrag = 1000, prozent = 50 WHERE reihenfolge = 2 AND "
+            "abrechnung_id = " +
+            std::to_string(offen));
+        d.exec(
+            "UPDATE position SET betrag = 77, prozent = NULL, manuell = 1 WHERE reihenfolge = "
+            "3 AND abrechnung_id = " +
+            std::to_string(offen));
+        d.exec(
+            "UPDATE position SET abgerechnet = '2026-10-31 12:00:00', abgerechnet_hid = 1 "
+            "WHERE reihenfolge = 4");
+        d.exec("UPDATE abrechnung SET erledigt = '2026-10-31 12:00:00' WHERE id = " +
+               std::to_string(zu));
+        d.exec("UPDATE meta SET wert = '4' WHERE schluessel = 'schema_version'");
+    }
+    Datenbank db(pfad);
+    auto l = db.positionen(offen);
+    ASSERT_EQ(l.size(), 5u);
+    struct Erwartet {
+        Cent betrag;
+        std::optional<double> prozent;
+        std::int64_t manuell;
+    };
+    const Erwartet erwartet[] = {
+        {0, 0.0, 1}, {1000, 50.0, 1}, {77, std::nullopt, 1}, {0, 0.0, 0}, {3500, 70.0, 0}};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(l[i].betrag, erwartet[i].betrag) << i;
+        EXPECT_EQ(l[i].prozent, erwartet[i].prozent) << i;
+        EXPECT_EQ(l[i].manuell, erwartet[i].manuell) << i;
+    }
+    EXPECT_EQ(db.positionen(zu)[0].manuell, 0);
+    // The decisions now survive the recomputation.
+    EXPECT_EQ(db.neu_berechnen(offen), 0);
+    SQLite::Database d(pfad.string());
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
+}
+
+// A file of a newer program version is neither opened nor restored, and stays as it was.
+TEST(DbSchema, neuereVersionWirdAbgelehnt) {
+    TempOrdner ordner;
+    fs::path neuer = ordner.pfad() / "neuer.db";
+    fs::path pfad = ordner.pfad() / "p.db";
+    {
+        Datenbank db(neuer);
+        db.abrechnung_neu("Oktober");
+        Datenbank(pfad).abrechnung_neu("Eigene");
+    }
+    {
+        SQLite::Database d(neuer.string(), SQLite::OPEN_READWRITE);
+        d.exec("UPDATE meta SET wert = '6' WHERE schluessel = 'schema_version'");
+    }
+    const std::string vorher = datei_inhalt(neuer);
+    const std::string meldung =
+        "Die Datenbank „" + neuer.string() +
+        "“ stammt von einer neueren Kelvaro-Version (Datenbankversion 6, dieses Programm kennt "
+        "Version 5). Bitte die neuere Kelvaro-Version verwenden; an der Datei wurde nichts "
+        "geändert.";
+    EXPECT_THROW_MSG(Datenbank{neuer}, DatenbankFehler, meldung);
+    EXPECT_EQ(datei_inhalt(neuer), vorher);
+    EXPECT_THROW_MSG(Datenbank::restore(neuer, pfad), DatenbankFehler, meldung);
+    EXPECT_EQ(Datenbank(pfad).abrechnungen().at(0).titel, "Eigene");
+}
+
 TEST(DbSchema, fingerabdruecke) {
     std::array<FpWert, 13> zeile{std::string("freenet"), std::string(" W "), std::string("A"),
                                  std::string("4711"),    std::monostate{},   std::string("0151"),
@@ -159,6 +260,43 @@ TEST(DbSchema, fingerabdruecke) {
     // SHA-1 of the joined text "freenet␟W␟A␟4711␟␟0151␟␟␟Kranz␟␟␟␟-500".
     EXPECT_EQ(fingerabdruecke({zeile})[0], "d2588715a563f8c17d404f97#1");
     EXPECT_TRUE(fingerabdruecke(std::vector<std::array<FpWert, 13>>{}).empty());
+}
+
+// The way from a statement line to its fingerprint: every field of one line has its own value, so
+// two fields swapped, a field left out or one not meant to count (device, network, source) would
+// change the digest. The digest is SHA-1 of
+// "vodafone␟2026.11.01-2026.11.30␟Neuaktivierung Red␟VO4711␟2026-11-05␟01511234567␟
+// 356789012345678␟Jürgen␟Müller␟Red M␟Sprache␟AC-42␟-12345", computed with Python's hashlib.
+TEST(DbSchema, fingerabdruckEinerStatementzeile) {
+    Position p;
+    p.anbieter = "vodafone";
+    p.zeitraum = "2026.11.01-2026.11.30";
+    p.provisionsart = "Neuaktivierung Red";
+    p.kennung = "VO4711";
+    p.datum = std::chrono::year{2026} / 11 / 5;
+    p.rufnummer = "01511234567";
+    p.imei = "356789012345678";
+    p.geraet = "Telefon X";
+    p.vorname = "Jürgen";
+    p.name = "Müller";
+    p.tarif = "Red M";
+    p.betrag_cent = -12345;
+    p.netz = "D2";
+    p.dienst = "Sprache";
+    p.aktionscode = "AC-42";
+    p.quelle = "clearing.xlsx";
+    const std::string erwartet = "68505f3849a66d003a97b792#1";
+    EXPECT_EQ(fingerabdruecke(std::vector<Position>{p}).at(0), erwartet);
+
+    // Stored and listed again, the position carries the same fingerprint.
+    TempOrdner ordner;
+    Datenbank db(ordner.pfad() / "p.db");
+    auto aid = db.abrechnung_neu("November");
+    db.importieren(aid, erg({p}));
+    auto liste = db.positionen(aid);
+    ASSERT_EQ(liste.size(), 1u);
+    EXPECT_EQ(liste[0].fp, erwartet);
+    EXPECT_EQ(fingerabdruecke(liste).at(0), erwartet);
 }
 
 TEST(DbSchema, keineDatenbankDateiUndGesperrteDatenbank) {
@@ -300,19 +438,93 @@ TEST(DbSchema, sicherungAufVorhandeneDatei) {
     EXPECT_EQ(db.haendler_liste().size(), 1u);
 }
 
-TEST(DbSchema, abbruchMittenImImportLaesstAllesOderNichts) {
+namespace {
+
+// A statement of 60,000 lines.
+const ImportErgebnis& grosser_import() {
+    static const ImportErgebnis gross = [] {
+        std::vector<Position> viele;
+        for (int i = 0; i < 60000; ++i)
+            viele.push_back(pos("freenet", std::to_string(i % 50), 100 + i));
+        return erg(std::move(viele));
+    }();
+    return gross;
+}
+
+// Every file record of the settlement has all its positions with fingerprints, no position is
+// without its file, and the file is sound: the import happened wholly or not at all.
+void ganz_oder_gar_nicht(const fs::path& pfad, std::int64_t aid,
+                         std::optional<std::size_t> erwartete_dateien = std::nullopt) {
+    Datenbank db(pfad);
+    SQLite::Database d(pfad.string());
+    EXPECT_EQ(einzelwert(d, "PRAGMA integrity_check"), "ok");
+    const auto dateien = db.dateien(aid);
+    if (erwartete_dateien) {
+        EXPECT_EQ(dateien.size(), *erwartete_dateien);
+    }
+    for (const auto& datei : dateien) {
+        SQLite::Statement q(d, "SELECT COUNT(*), SUM(fp IS NULL) FROM position WHERE datei_id = ?");
+        q.bind(1, datei.id);
+        q.executeStep();
+        EXPECT_EQ(q.getColumn(0).getInt64(), 60000);
+        EXPECT_EQ(q.getColumn(1).getInt64(), 0);
+    }
+    EXPECT_EQ(einzelwert(d,
+                         "SELECT COUNT(*) FROM position WHERE datei_id NOT IN (SELECT id FROM "
+                         "abrechnung_datei)"),
+              "0");
+}
+
+// Registered in the child process for every connection it opens: the SQL function abbrechen()
+// ends the process on the spot, as a power cut would.
+int abbruch_registrieren(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(
+        db, "abbrechen", 0, SQLITE_UTF8, nullptr,
+        [](sqlite3_context*, int, sqlite3_value**) { kill(getpid(), SIGKILL); }, nullptr, nullptr);
+}
+
+}  // namespace
+
+// The process dies inside the import at line 30,000 (a trigger calls a function that kills it):
+// after that nothing of the import is in the file.
+TEST(DbSchema, abbruchBeiZeile30000LaesstNichtsZurueck) {
     TempOrdner ordner;
     fs::path pfad = ordner.pfad() / "p.db";
-    std::int64_t aid = 0;
+    const std::int64_t aid = Datenbank(pfad).abrechnung_neu("Oktober");
     {
-        Datenbank db(pfad);
-        aid = db.abrechnung_neu("Oktober");
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
+        d.exec(
+            "CREATE TRIGGER abbruch AFTER INSERT ON position WHEN NEW.reihenfolge = 30000 "
+            "BEGIN SELECT abbrechen(); END");
     }
-    std::vector<Position> viele;
-    for (int i = 0; i < 60000; ++i)
-        viele.push_back(pos("freenet", std::to_string(i % 50), 100 + i));
-    const auto gross = erg(std::move(viele));
+    const auto& gross = grosser_import();
+    pid_t kind = fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(abbruch_registrieren));
+        Datenbank db(pfad);
+        db.importieren(aid, gross);
+        _exit(0);  // not reached: the trigger ends the process first
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "Das Kind endete ohne Abbruch: " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    {
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
+        d.exec("DROP TRIGGER abbruch");
+    }
+    ganz_oder_gar_nicht(pfad, aid, 0);
+}
 
+// The same with a kill from outside at several moments: whether it lands before, inside or after
+// the import, the file holds the import wholly or not at all. The child waits after the import,
+// so every kill lands.
+TEST(DbSchema, abbruchVonAussenLaesstAllesOderNichts) {
+    TempOrdner ordner;
+    fs::path pfad = ordner.pfad() / "p.db";
+    const std::int64_t aid = Datenbank(pfad).abrechnung_neu("Oktober");
+    const auto& gross = grosser_import();
     for (int wartezeit_ms : {0, 20, 80, 250}) {
         int rohr[2];
         ASSERT_EQ(pipe(rohr), 0);
@@ -323,32 +535,20 @@ TEST(DbSchema, abbruchMittenImImportLaesstAllesOderNichts) {
             char c = 1;
             if (write(rohr[1], &c, 1) != 1) _exit(2);
             db.importieren(aid, gross);
-            _exit(0);
+            for (;;) pause();
         }
         char c = 0;
         ASSERT_EQ(read(rohr[0], &c, 1), 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(wartezeit_ms));
         kill(kind, SIGKILL);
         int status = 0;
-        waitpid(kind, &status, 0);
+        ASSERT_EQ(waitpid(kind, &status, 0), kind);
         close(rohr[0]);
         close(rohr[1]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << wartezeit_ms;
+        EXPECT_EQ(WTERMSIG(status), SIGKILL) << wartezeit_ms;
 
-        Datenbank db(pfad);
-        SQLite::Database d(pfad.string());
-        EXPECT_EQ(einzelwert(d, "PRAGMA integrity_check"), "ok");
-        for (const auto& datei : db.dateien(aid)) {
-            SQLite::Statement q(
-                d, "SELECT COUNT(*), SUM(fp IS NULL) FROM position WHERE datei_id = ?");
-            q.bind(1, datei.id);
-            q.executeStep();
-            EXPECT_EQ(q.getColumn(0).getInt64(), 60000) << wartezeit_ms;
-            EXPECT_EQ(q.getColumn(1).getInt64(), 0);
-        }
-        SQLite::Statement waisen(d,
-                                 "SELECT COUNT(*) FROM position WHERE datei_id NOT IN (SELECT id "
-                                 "FROM abrechnung_datei)");
-        waisen.executeStep();
-        EXPECT_EQ(waisen.getColumn(0).getInt64(), 0);
+        SCOPED_TRACE(wartezeit_ms);
+        ganz_oder_gar_nicht(pfad, aid);
     }
 }

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
 #include <QtTest>
@@ -327,6 +328,81 @@ class PositionenTest : public QObject {
         QVERIFY(!position(app, m.pids[2]).abgerechnet);
         QCOMPARE(app.status()->feld(QStringLiteral("info"))->text(),
                  QStringLiteral(" 1 Position(en) wieder offen"));
+    }
+
+    // "Nicht auszahlen" and a percentage for one line are decisions: a new standard percentage
+    // saved in the dealer dialog (which recomputes the other lines) and "Alle Beträge neu
+    // berechnen" answered "Nein, behalten" keep them, blue, with their percentage; the question
+    // counts them; "Auf Regel zurücksetzen" ends them.
+    void entscheidungen_bleiben() {
+        Monat t;
+        App& app = *t.app;
+        const auto& m = t.m;
+        kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[0]),
+                      QStringLiteral("Auszahlung 0 € (nicht auszahlen)"));
+        waehlen(app, {m.pids[3]});
+        Boxen prozent;
+        prozent.dann(QStringLiteral("Auszahlung festlegen"), [](QWidget* b) {
+            auto* feld = b->findChild<QLineEdit*>(QStringLiteral("prozent"));
+            QVERIFY(feld);
+            feld->selectAll();
+            QTest::keyClicks(feld, QStringLiteral("50"));
+            QTest::keyClick(feld, Qt::Key_Return);
+        });
+        bis_fertig(prozent, [&] { QTest::keyClick(app.ptree(), Qt::Key_F4); });
+
+        auto pruefen = [&](const char* schritt) {
+            struct Erwartet {
+                std::int64_t pid;
+                Cent betrag;
+                QString proz;
+            };
+            for (const Erwartet& e : {Erwartet{m.pids[0], 0, QStringLiteral("0 %")},
+                                      Erwartet{m.pids[3], 2000, QStringLiteral("50 %")}}) {
+                QCOMPARE(position(app, e.pid).betrag, e.betrag);
+                const QModelIndex z = app.pmodell()->index_von_pid(e.pid);
+                const QModelIndex proz = z.siblingAtColumn(PositionenModell::proz);
+                QVERIFY2(proz.data().toString() == e.proz, schritt);
+                QCOMPARE(proz.data(Qt::ForegroundRole).value<QColor>(), QColor(0x00, 0x00, 0xc0));
+            }
+        };
+        pruefen("nach den Befehlen");
+
+        // Handy Shop Nord 85 % → 70 % in the dealer dialog.
+        Boxen dialog;
+        dialog.dann(QStringLiteral("Händler verwalten"), [](QWidget* d) {
+            auto* feld = d->findChild<QLineEdit*>(QStringLiteral("standard_prozent"));
+            QVERIFY(feld);
+            feld->selectAll();
+            QTest::keyClicks(feld, QStringLiteral("70"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("speichern")),
+                              Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("schliessen")),
+                              Qt::LeftButton);
+        });
+        bis_fertig(dialog, [&] { app.haendler(m.nord); });
+        QCOMPARE(position(app, m.pids[6]).betrag, Cent{10500});  // 70 % of 150,00 €
+        pruefen("nach dem Händler-Dialog");
+
+        QString frage;
+        Boxen neu;
+        neu.dann(QStringLiteral("Neu berechnen"),
+                 [&](QWidget* b) {
+                     frage = test::texte(b);
+                     test::klicken(b, QStringLiteral("Nein, behalten"));
+                 })
+            .taste(QStringLiteral("Neu berechnen"), Qt::Key_Return);
+        bis_fertig(neu, [&] { app.neu_berechnen(); });
+        QVERIFY2(frage.startsWith(QStringLiteral("3 Position(en) wurden von Hand geändert.")),
+                 qPrintable(frage));  // the two decisions and the month's typed amount
+        pruefen("nach „Nein, behalten“");
+
+        waehlen(app, {m.pids[0], m.pids[3]});
+        app.zuruecksetzen();
+        QCOMPARE(position(app, m.pids[0]).betrag, Cent{8400});  // 70 % of 120,00 €
+        QCOMPARE(position(app, m.pids[3]).betrag, Cent{4000});  // Mobilfunk Süd: 100 %
+        QCOMPARE(position(app, m.pids[0]).manuell, 0);
+        QCOMPARE(position(app, m.pids[3]).manuell, 0);
     }
 
     // The identifier of an unassigned position goes to an existing dealer; own identifiers are

@@ -242,13 +242,18 @@ void Datenbank::datei_entfernen(std::int64_t datei_id) {
         Schreiben t(d);
         SQLite::Statement q(d, "SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?");
         q.bind(1, datei_id);
-        if (q.executeStep()) impl_->_nicht_erledigt(q.getColumn(0).getInt64());
+        std::optional<std::int64_t> aid;
+        if (q.executeStep()) aid = q.getColumn(0).getInt64();
+        if (aid) impl_->_nicht_erledigt(*aid);
         for (const char* sql : {"DELETE FROM position WHERE datei_id = ?",
                                 "DELETE FROM abrechnung_datei WHERE id = ?"}) {
             SQLite::Statement s(d, sql);
             s.bind(1, datei_id);
             s.exec();
         }
+        // The removed cards no longer count: the bonus tiers of the other files follow, as
+        // after an import. Decisions by hand stay.
+        if (aid) impl_->_regeln_anwenden(*aid, std::nullopt, false);
         t.commit();
     });
 }
@@ -341,9 +346,7 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
             const auto& p = erg.positionen[i];
             const auto& z = neue[i];
-            auto k = karten.find({z.haendler_id, z.anbieter});
-            auto [betrag, prozent] =
-                rechner.rechne(z, z.haendler_id, z.typ, k == karten.end() ? 0 : k->second);
+            auto [betrag, prozent] = rechner.rechne(z, karten);
             pos.reset();
             int n = 1;
             pos.bind(n++, aid);

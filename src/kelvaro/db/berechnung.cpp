@@ -48,6 +48,12 @@ std::pair<Cent, std::optional<double>> Rechner::rechne(const PositionZeile& p, s
     return {apply_percent(p.betrag_orig, prozent), prozent};
 }
 
+std::pair<Cent, std::optional<double>> Rechner::rechne(const PositionZeile& p,
+                                                       const KartenZahl& karten) const {
+    auto k = karten.find({p.haendler_id, p.anbieter});
+    return rechne(p, p.haendler_id, p.typ, k == karten.end() ? 0 : k->second);
+}
+
 void karten_addieren(KartenZahl& karten, const std::vector<PositionZeile>& positionen) {
     for (const auto& p : positionen) {
         if (p.typ != JAHRESBONUS || p.betrag_orig == 0) continue;
@@ -78,9 +84,7 @@ std::int64_t neu_rechnen(SQLite::Database& d, const std::vector<PositionZeile>& 
         // Annual-bonus positions always: their tier depends on the count of all cards.
         if (!gewaehlt && p.typ != JAHRESBONUS) continue;
         if (p.manuell == 1 && !(auch_manuelle && gewaehlt)) continue;
-        auto k = karten.find({p.haendler_id, p.anbieter});
-        auto [betrag, prozent] =
-            rechner.rechne(p, p.haendler_id, p.typ, k == karten.end() ? 0 : k->second);
+        auto [betrag, prozent] = rechner.rechne(p, karten);
         if (betrag != p.betrag || prozent != p.prozent || p.manuell == 1) {
             betrag_speichern(s, p.id, betrag, prozent, 0);
             ++geaendert;
@@ -171,7 +175,8 @@ void Datenbank::betrag_setzen(std::int64_t pid, Cent cent) {
     });
 }
 
-std::int64_t Datenbank::prozent_anwenden(const Ids& pids, double prozent, bool auch_manuelle) {
+std::int64_t Datenbank::prozent_anwenden(const Ids& pids, double prozent, bool auch_manuelle,
+                                         bool von_hand) {
     return sicher([&] {
         auto& d = impl_->verbindung();
         Schreiben t(d);
@@ -186,7 +191,7 @@ std::int64_t Datenbank::prozent_anwenden(const Ids& pids, double prozent, bool a
             Cent orig = q.getColumn(0).getInt64();
             bool manuell = q.getColumn(1).getInt64() == 1;
             if (manuell && !auch_manuelle) continue;
-            betrag_speichern(s, pid, apply_percent(orig, prozent), prozent, 0);
+            betrag_speichern(s, pid, apply_percent(orig, prozent), prozent, von_hand ? 1 : 0);
             ++anzahl;
         }
         t.commit();

@@ -34,6 +34,7 @@ struct Datenbank::Impl {
     void anlegen_und_migrieren();
     void _migrieren();
     void _fingerabdruecke_nachtragen();
+    void _hand_prozente_uebernehmen();
 
     // Listing (abrechnung.cpp): the stored columns of a settlement's positions, with `doppelt`;
     // Datenbank::positionen adds dealer and type.
@@ -80,6 +81,9 @@ class Rechner {
     std::pair<Cent, std::optional<double>> rechne(const PositionZeile& p, std::int64_t hid,
                                                   const std::string& typ,
                                                   std::int64_t karten) const;
+    // The same for a listed row: its own dealer and type, the cards counted for them.
+    std::pair<Cent, std::optional<double>> rechne(const PositionZeile& p,
+                                                  const KartenZahl& karten) const;
 
   private:
     struct Eintrag {

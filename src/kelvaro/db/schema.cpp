@@ -117,6 +117,33 @@ std::set<std::string> spalten(SQLite::Database& db, const char* tabelle) {
     return namen;
 }
 
+// The schema version stored in the file; absent in a new file (or one without the entry).
+std::optional<int> gespeicherte_version(SQLite::Database& db) {
+    SQLite::Statement tabelle(db,
+                              "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'meta'");
+    if (!tabelle.executeStep()) return std::nullopt;
+    SQLite::Statement q(db, "SELECT wert FROM meta WHERE schluessel = 'schema_version'");
+    if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
+    try {
+        return std::stoi(q.getColumn(0).getString());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A file written by a newer version of the program may hold data this version would
+// misunderstand or destroy: it is refused before anything in it is touched.
+void nicht_neuer(SQLite::Database& db, const fs::path& pfad) {
+    auto version = gespeicherte_version(db);
+    if (!version || *version <= SCHEMA_VERSION) return;
+    throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(pfad) +
+                          "“ stammt von einer neueren Kelvaro-Version (Datenbankversion " +
+                          std::to_string(*version) + ", dieses Programm kennt Version " +
+                          std::to_string(SCHEMA_VERSION) +
+                          "). Bitte die neuere Kelvaro-Version verwenden; an der Datei wurde "
+                          "nichts geändert.");
+}
+
 std::string fp_text(const FpWert& w) {
     if (auto* s = std::get_if<std::string>(&w)) return std::string(text::strip_view(*s));
     if (auto* i = std::get_if<std::int64_t>(&w)) return std::to_string(*i);
@@ -317,8 +344,11 @@ SQLite::Database& Datenbank::Impl::verbindung() {
 void Datenbank::Impl::anlegen_und_migrieren() {
     auto& d = verbindung();
     Schreiben t(d);
+    nicht_neuer(d, pfad);
+    const auto version = gespeicherte_version(d);
     d.exec(SCHEMA);
     _migrieren();
+    if (version && *version < 5) _hand_prozente_uebernehmen();
     d.exec("INSERT OR IGNORE INTO meta (schluessel, wert) VALUES ('schema_version', '" +
            std::to_string(SCHEMA_VERSION) + "')");
     t.commit();
@@ -344,6 +374,29 @@ void Datenbank::Impl::_migrieren() {
     SQLite::Statement v(d, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
     v.bind(1, std::to_string(SCHEMA_VERSION));
     v.exec();
+}
+
+void Datenbank::Impl::_hand_prozente_uebernehmen() {
+    // Before version 5 a percentage given to chosen positions was stored like a rule result and
+    // the next recomputation undid it. An open position whose percentage is not the one its
+    // rules give now can only have got it that way: it becomes the decision by hand it was.
+    auto& d = verbindung();
+    SQLite::Statement offen(d, "SELECT id FROM abrechnung WHERE erledigt IS NULL");
+    Ids abrechnungen = ids_lesen(offen);
+    if (abrechnungen.empty()) return;
+    Rechner rechner(owner);
+    SQLite::Statement s(d, "UPDATE position SET manuell = 1 WHERE id = ?");
+    for (auto aid : abrechnungen) {
+        auto liste = owner.positionen(aid);
+        auto karten = Datenbank::karten_zaehlen(liste);
+        for (const auto& p : liste) {
+            if (p.abgerechnet || p.manuell != 0 || !p.prozent) continue;
+            if (rechner.rechne(p, karten).second == p.prozent) continue;
+            s.reset();
+            s.bind(1, p.id);
+            s.exec();
+        }
+    }
 }
 
 void Datenbank::Impl::_fingerabdruecke_nachtragen() {
@@ -477,6 +530,7 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
         SQLite::Database q(text::pfad_utf8(quelle), SQLite::OPEN_READONLY);
         SQLite::Statement zaehlen(q, "SELECT COUNT(*) FROM haendler");
         zaehlen.executeStep();
+        nicht_neuer(q, quelle);
         SQLite::Database n(text::pfad_utf8(neu), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Backup kopie(n, q);
         kopie.executeStep(-1);

@@ -84,8 +84,10 @@ void App::zuruecksetzen() {
 
 void App::neu_berechnen() {
     if (!aid_ || _gesperrt()) return;
-    const auto manuell = std::count_if(positionen().begin(), positionen().end(),
-                                       [](const PositionZeile& p) { return p.manuell != 0; });
+    // Settled positions are not recomputed: only the open decisions by hand are asked about.
+    const auto manuell =
+        std::count_if(positionen().begin(), positionen().end(),
+                      [](const PositionZeile& p) { return p.manuell != 0 && !p.abgerechnet; });
     bool alle = false;
     if (manuell > 0)
         alle = frage(this, QStringLiteral("Neu berechnen"),
@@ -205,9 +207,11 @@ void App::prozent() {
                                        regel_moeglich))
                         ->zeigen();
     if (!ergebnis) return;
-    if (ergebnis->merken && regel_moeglich)
-        db_->regel_setzen(hid, art.value_or(""), ergebnis->prozent);
-    db_->prozent_anwenden(pids, ergebnis->prozent, ergebnis->auch_manuelle);
+    // Remembered as the dealer's rule, the percentage is what the rules give; otherwise it is a
+    // decision by hand that later recomputations keep.
+    const bool als_regel = ergebnis->merken && regel_moeglich;
+    if (als_regel) db_->regel_setzen(hid, art.value_or(""), ergebnis->prozent);
+    db_->prozent_anwenden(pids, ergebnis->prozent, ergebnis->auch_manuelle, !als_regel);
     db_->touch(*aid_);
     _aktualisieren();
 }

@@ -152,7 +152,8 @@ std::string kennung_text(const PositionZeile& p) {
 
 std::string prozent_text(const PositionZeile& p) {
     if (p.abgerechnet || p.doppelt) return "abgerechnet";
-    if (p.manuell != 0) return "manuell";
+    // A percentage chosen by hand shows that percentage, a typed amount "manuell".
+    if (p.manuell != 0 && !p.prozent) return "manuell";
     if (ist_staffel(p)) return "Staffel";
     return fmt_percent(p.prozent);
 }

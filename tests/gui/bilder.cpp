@@ -92,12 +92,13 @@ void boxen_bild(QStringList namen, const std::function<void()>& oeffnen) {
 void ja_dann_bild(const QString& name, const std::function<void()>& oeffnen) {
     auto* uhr = new QTimer(qApp);
     uhr->setInterval(50);
-    QPointer<QWidget> erste;
-    QObject::connect(uhr, &QTimer::timeout, uhr, [name, uhr, &erste] {
+    QPointer<QWidget> letzte;
+    int gesehen = 0;
+    QObject::connect(uhr, &QTimer::timeout, uhr, [name, uhr, &letzte, &gesehen] {
         QWidget* box = oberstes();
-        if (!box || !box->isVisible() || box == erste) return;
-        if (!erste) {
-            erste = box;
+        if (!box || !box->isVisible() || box == letzte) return;
+        letzte = box;
+        if (gesehen++ == 0) {
             if (auto* ja = box->findChild<QPushButton*>(QStringLiteral("knopf_0"))) ja->click();
             return;
         }

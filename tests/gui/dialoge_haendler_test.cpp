@@ -884,6 +884,8 @@ class StaffelDialogTest : public QObject {
         QTest::newRow("leerer Betrag ist 0") << QStringList{"1;"} << "[[1, 0]]";
         QTest::newRow("Euro und Tausender")
             << QStringList{"+3;1.234,56 €", "7;0,005"} << "[[3, 123456], [7, 1]]";
+        QTest::newRow("Tausenderpunkt ohne Komma")
+            << QStringList{"1;1.000", "2;1.25"} << "[[1, 100000], [2, 125]]";
         QTest::newRow("ab keine ganze Zahl")
             << QStringList{"1;5", "2,5;5"} << "Stufe 2: „ab Karten“ muss eine ganze Zahl sein.";
         QTest::newRow("ab leer") << QStringList{";5"}

@@ -161,7 +161,38 @@ Cent text_als_cent(const std::string& eingabe, std::string_view eingabe_gezeigt)
     return minus_hinten ? -*cent : *cent;
 }
 
+bool ziffer(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when the text has points and every one of them stands after a digit and before exactly
+// three digits that no exponent follows: points that group thousands.
+bool tausenderpunkte(std::string_view s) {
+    bool gefunden = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '.') continue;
+        if (i == 0 || !ziffer(s[i - 1])) return false;
+        std::size_t j = i + 1;
+        while (j < s.size() && ziffer(s[j])) ++j;
+        if (j - i - 1 != 3) return false;
+        const bool exponent = j + 1 < s.size() && (s[j] == 'e' || s[j] == 'E') &&
+                              (ziffer(s[j + 1]) || s[j + 1] == '+' || s[j + 1] == '-');
+        if (exponent) return false;
+        gefunden = true;
+    }
+    return gefunden;
+}
+
 }  // namespace
+
+Cent parse_eingabe_cent(std::string_view eingabe) {
+    std::string s(eingabe);
+    std::string kompakt = s;
+    alle_entfernen(kompakt, " ");
+    alle_entfernen(kompakt, "\u00a0");
+    if (kompakt.find(',') == std::string::npos && tausenderpunkte(kompakt)) alle_entfernen(s, ".");
+    return text_als_cent(s, text::quotiert(eingabe));
+}
 
 Cent parse_cent(const Zelle& value) {
     if (std::holds_alternative<std::monostate>(value)) return 0;

@@ -23,6 +23,13 @@ using Cent = std::int64_t;
 // for unreadable text or an amount beyond 64-bit cents).
 Cent parse_cent(const Zelle& value);
 
+// An amount typed by the user. As parse_cent, except that a text without a comma whose points
+// each stand after a digit and before exactly three digits writes thousands, as German users
+// do: "1.234" is 1.234,00 € and "12.345.678" twelve million euros, while "1.23" stays 1,23 €
+// and "1.234,5" is 1.234,50 €. Statement files keep the reading of parse_cent.
+// Throws UngueltigerWert as parse_cent.
+Cent parse_eingabe_cent(std::string_view eingabe);
+
 // cent × prozent ÷ 100, rounded to a cent, halves away from zero.
 // Throws UngueltigerWert when the percentage is not finite or the result exceeds 64-bit cents.
 Cent apply_percent(Cent cent, double prozent);

@@ -103,6 +103,54 @@ TEST(ParseCent, lehntUnlesbaresUndZuGrossesAb) {
     EXPECT_THROW(parse_cent(Zelle{Datum{std::chrono::year{2026} / 10 / 1}}), UngueltigerWert);
 }
 
+// Typed amounts: a point before exactly three digits, with no comma in the text, groups
+// thousands; everything else reads as in a statement file.
+TEST(ParseEingabeCent, liestTausenderpunkteWieEinDeutscherNutzer) {
+    const struct {
+        const char* eingabe;
+        Cent erwartet;
+    } faelle[] = {
+        {"1.234", 123400},
+        {"1.000", 100000},
+        {"12.345.678", 1234567800},
+        {"-1.234", -123400},
+        {"1.234-", -123400},
+        {"1.234 €", 123400},
+        {"1.234 EUR", 123400},
+        {" 1.234\u00a0\u20ac ", 123400},
+        {"1234.567", 123456700},
+        {"1.23", 123},
+        {"1.2", 120},
+        {"1.2345", 123},
+        {"1.234,5", 123450},
+        {"1.234,56", 123456},
+        {"12.345.678,9", 1234567890},
+        {"1,234.56", 123456},
+        {"1,234", 123},
+        {".234", 23},
+        {"1.234e2", 12340},
+        {"25", 2500},
+        {"12,50", 1250},
+        {"8-", -800},
+        {"", 0},
+        {"   ", 0},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.eingabe);
+        EXPECT_EQ(parse_eingabe_cent(f.eingabe), f.erwartet);
+    }
+}
+
+TEST(ParseEingabeCent, lehntUnlesbaresAbWieParseCent) {
+    const char* texte[] = {"abc",    "1.234.5",      "1.23.456", "12.34.567",
+                           "1..234", "1.234.567.89", "€ 1.2.3",  "92.233.720.368.547.759"};
+    for (const char* s : texte) {
+        SCOPED_TRACE(s);
+        EXPECT_THROW_MSG(parse_eingabe_cent(s), UngueltigerWert,
+                         std::string("Ungültiger Betrag: '") + s + "'");
+    }
+}
+
 TEST(ApplyPercent, rundetExaktHalbVonNullWeg) {
     struct Fall {
         Cent cent;

@@ -482,7 +482,14 @@ class AppTest : public QObject {
 
         // Close the settlement: every dealer position settled, changes refused; reopen and
         // release them.
-        spaeter([&] { QTest::keyClick(aktiver_dialog(), Qt::Key_Return); });
+        // Open positions were never exported, so the question defaults to "Nein": "Ja" is
+        // clicked.
+        spaeter([&] {
+            QWidget* b = aktiver_dialog();
+            QVERIFY(b);
+            QTest::mouseClick(b->findChild<QPushButton*>(QStringLiteral("knopf_0")),
+                              Qt::LeftButton);
+        });
         app.erledigt_umschalten();
         QVERIFY(app.db().erledigt(m.aid).has_value());
         QVERIFY(app.windowTitle().endsWith(QStringLiteral(" – erledigt]")));

@@ -466,6 +466,33 @@ class AssistentTest : public QObject {
                  (std::vector<Kennung>{{"freenet", "4711"}}));
     }
 
+    // A share above 100 % pays more than the carrier paid: asked first with "Nein" as default
+    // (Return), which keeps the fields for correcting; "Ja" adds the dealer; 100 % is not asked.
+    void ueber_hundert_fragt() {
+        Umfeld u;
+        Antworten antworten;
+        antworten.taste(QStringLiteral("Händler"), Qt::Key_Return)
+            .antwort(QStringLiteral("Händler"), QStringLiteral("Ja"));
+        fahren(*u.app, [&](Einrichtungsassistent& w) {
+            bis_haendler(w);
+            felder(w, QStringLiteral("Nord"), QStringLiteral("150"), QStringLiteral("4711"));
+            QVERIFY(!w._haendler_dazu());
+            QCOMPARE(w.v_name()->text(), QStringLiteral("Nord"));
+            QCOMPARE(w.v_proz()->text(), QStringLiteral("150"));
+            QVERIFY(u.namen().empty());
+            QVERIFY(w._haendler_dazu());
+            felder(w, QStringLiteral("Süd"), QStringLiteral("100"), QStringLiteral("4712"));
+            QVERIFY(w._haendler_dazu());
+        });
+        QVERIFY(antworten.fertig());
+        const QString frage = QStringLiteral(
+            "Händler: Der Prozentsatz von 150 % zahlt dem Händler mehr als die Provision laut "
+            "Abrechnung aus.\n\nTrotzdem speichern?");
+        QCOMPARE(antworten.abholen(), QStringList({frage, frage}));
+        QCOMPARE(u.namen(), (std::vector<std::string>{"Nord", "Süd"}));
+        QCOMPARE(u.app->db().haendler_liste()[0].standard_prozent, 150.0);
+    }
+
     // "Entfernen" deletes a dealer, who may have months of history, only after a question whose
     // default is "Nein".
     void entfernen_fragt() {

@@ -34,8 +34,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -78,6 +81,30 @@ void boxen_bild(QStringList namen, const std::function<void()>& oeffnen) {
         if (!box || !box->isVisible()) return;
         if (!namen.isEmpty()) speichern(box, namen.takeFirst());
         if (auto* a = dynamic_cast<Abbrechbar*>(box)) a->abbrechen();
+    });
+    uhr->start();
+    oeffnen();
+    delete uhr;
+}
+
+// Answers the first question with its first button, then grabs the one that follows and
+// cancels it.
+void ja_dann_bild(const QString& name, const std::function<void()>& oeffnen) {
+    auto* uhr = new QTimer(qApp);
+    uhr->setInterval(50);
+    QPointer<QWidget> letzte;
+    int gesehen = 0;
+    QObject::connect(uhr, &QTimer::timeout, uhr, [name, uhr, &letzte, &gesehen] {
+        QWidget* box = oberstes();
+        if (!box || !box->isVisible() || box == letzte) return;
+        letzte = box;
+        if (gesehen++ == 0) {
+            if (auto* ja = box->findChild<QPushButton*>(QStringLiteral("knopf_0"))) ja->click();
+            return;
+        }
+        speichern(box, name);
+        if (auto* a = dynamic_cast<Abbrechbar*>(box)) a->abbrechen();
+        uhr->stop();
     });
     uhr->start();
     oeffnen();
@@ -150,6 +177,8 @@ void prozent_bilder(QWidget* haupt) {
     db.importieren(db.abrechnung_neu("Oktober 2026"), liste);
     db.art_typ_setzen("Sonderbonus Aktion", std::string(kelvaro::JAHRESBONUS));
 
+    box_bild(QStringLiteral("frage_ueber_hundert"),
+             [&] { prozent_bestaetigen(haupt, QStringLiteral("Auszahlung"), 120); });
     box_bild(QStringLiteral("prozent"), [&] {
         (new ProzentDialog(haupt, "Handy Shop Nord", std::string("Sonderbonus Aktion"), 4, 17000,
                            80, true))
@@ -288,6 +317,18 @@ void hauptfenster_bild() {
     app.betrag_bearbeiten(pid);
     QCoreApplication::processEvents();
     speichern(&app, QStringLiteral("betrag_inline"));
+    // A text that is no amount: the red field with its reason in the status bar.
+    const auto taste = [](QWidget* w, Qt::Key k) {
+        QKeyEvent druck(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &druck);
+    };
+    if (QLineEdit* feld = app.edit()) {
+        feld->setText(QStringLiteral("12,5x"));
+        taste(feld, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        speichern(&app, QStringLiteral("betrag_ungueltig"));
+        taste(feld, Qt::Key_Escape);
+    }
     const QModelIndex zeile = app.pmodell()->index_von_pid(pid);
     app.ptree()->setCurrentIndex(zeile);
     app._kontextmenue(app.ptree()->visualRect(zeile).center());
@@ -325,6 +366,22 @@ void hauptfenster_bild() {
     boxen_bild({QStringLiteral("frage_zeilen_importiert")},
                [&] { app.importieren({liste("freenet_Oktober.csv", 5)}); });
     boxen_bild({QStringLiteral("frage_bereits_importiert")}, [&] { app.importieren({woche}); });
+
+    // The questions before lines could be paid twice: releasing a settled position, closing
+    // the month with positions never exported, and releasing all when reopening it.
+    const auto abgerechnet = std::find_if(app.positionen().begin(), app.positionen().end(),
+                                          [](const auto& p) { return p.abgerechnet.has_value(); });
+    if (abgerechnet != app.positionen().end()) {
+        app.ptree()->setCurrentIndex(app.pmodell()->index_von_pid(abgerechnet->id));
+        boxen_bild({QStringLiteral("frage_abgerechnet_aufheben")},
+                   [&] { app.abgerechnet_aufheben(); });
+    }
+    boxen_bild({QStringLiteral("frage_erledigt")}, [&] { app.erledigt_umschalten(); });
+    ja_dann_bild(QStringLiteral("frage_freigeben"), [&] {
+        app.db().erledigt_setzen(*app.aid(), true);
+        app._aktualisieren();
+        app.erledigt_umschalten();
+    });
     fuehrung_bilder(app);
     app.beenden();
     QCoreApplication::processEvents();

@@ -296,13 +296,59 @@ class HaendlerDialogTest : public QObject {
         QFETCH(double, erwartet_airtime);
         Umfeld u;
         const auto hid = u.haendler("Nord", {}, true, 33.333);
+        Meldung gesehen;
         u.zeigen(new HaendlerDialog(&u.haupt, u.db, hid), [&](HaendlerDialog* d) {
             teil<QLineEdit>(d, "standard_prozent")->setText(standard);
             teil<QLineEdit>(d, "airtime_prozent")->setText(airtime);
+            // Above 100 % is asked first (below); here it is meant.
+            if (erwartet_standard > 100) beantworten(&u.haupt, &gesehen, QStringLiteral("Ja"));
             QTest::mouseClick(teil<QPushButton>(d, "speichern"), Qt::LeftButton);
         });
         QCOMPARE(u.db.haendler(hid)->standard_prozent, erwartet_standard);
         QCOMPARE(u.db.haendler(hid)->airtime_prozent, erwartet_airtime);
+    }
+
+    // A percentage above 100 % pays the dealer more than the carrier paid: saving asks, "Nein"
+    // (the default, so Return) stores nothing and leaves the field to correct, "Ja" stores it.
+    // A stored value saved again unchanged, and 100 %, are not asked about.
+    void ueber_hundert_fragt() {
+        Umfeld u;
+        const auto hid = u.haendler("Nord", {{"freenet", "1"}});
+        const std::string vorher = u.abbild();
+        Meldung nein, ja, airtime, unerwartet;
+        u.zeigen(new HaendlerDialog(&u.haupt, u.db, hid), [&](HaendlerDialog* d) {
+            auto* standard = teil<QLineEdit>(d, "standard_prozent");
+            standard->setText(QStringLiteral("120"));
+            beantworten(&u.haupt, &nein);
+            QTest::mouseClick(teil<QPushButton>(d, "speichern"), Qt::LeftButton);
+            QCOMPARE(oberstes(), static_cast<QWidget*>(d));
+            QCOMPARE(u.abbild(), vorher);
+            QCOMPARE(standard->text(), QStringLiteral("120"));
+            QCOMPARE(standard->selectedText(), QStringLiteral("120"));
+
+            beantworten(&u.haupt, &ja, QStringLiteral("Ja"));
+            QTest::mouseClick(teil<QPushButton>(d, "speichern"), Qt::LeftButton);
+            QTRY_COMPARE(u.db.haendler(hid)->standard_prozent, 120.0);
+
+            // Saved again with 120 % standing: no question; the airtime share is asked alone.
+            teil<QLineEdit>(d, "airtime_prozent")->setText(QStringLiteral("100,5"));
+            beantworten(&u.haupt, &airtime, QStringLiteral("Ja"));
+            QTest::mouseClick(teil<QPushButton>(d, "speichern"), Qt::LeftButton);
+            QTRY_COMPARE(u.db.haendler(hid)->airtime_prozent, 100.5);
+
+            teil<QLineEdit>(d, "standard_prozent")->setText(QStringLiteral("100"));
+            beantworten(&u.haupt, &unerwartet);
+            QTest::mouseClick(teil<QPushButton>(d, "speichern"), Qt::LeftButton);
+        });
+        const QString text = QStringLiteral(
+            "Der Prozentsatz von 120 % zahlt dem Händler mehr als die Provision laut Abrechnung "
+            "aus.\n\nTrotzdem speichern?");
+        QCOMPARE(nein.titel, QStringLiteral("Händler"));
+        QCOMPARE(nein.text, text);
+        QCOMPARE(ja.text, text);
+        QVERIFY(airtime.text.startsWith(QStringLiteral("Der Prozentsatz von 100,5 % zahlt")));
+        QCOMPARE(unerwartet.titel, QString());
+        QCOMPARE(u.db.haendler(hid)->standard_prozent, 100.0);
     }
 
     // Wrong input is refused with a warning; the dialog stays open and nothing is stored.
@@ -838,6 +884,8 @@ class StaffelDialogTest : public QObject {
         QTest::newRow("leerer Betrag ist 0") << QStringList{"1;"} << "[[1, 0]]";
         QTest::newRow("Euro und Tausender")
             << QStringList{"+3;1.234,56 €", "7;0,005"} << "[[3, 123456], [7, 1]]";
+        QTest::newRow("Tausenderpunkt ohne Komma")
+            << QStringList{"1;1.000", "2;1.25"} << "[[1, 100000], [2, 125]]";
         QTest::newRow("ab keine ganze Zahl")
             << QStringList{"1;5", "2,5;5"} << "Stufe 2: „ab Karten“ muss eine ganze Zahl sein.";
         QTest::newRow("ab leer") << QStringList{";5"}

@@ -305,6 +305,53 @@ class DialogeProzentTest : public QObject {
                  std::optional<ProzentErgebnis>(ProzentErgebnis{72.5, true, false}));
     }
 
+    // Above 100 % the dealer would get more than the carrier paid: "OK" asks first. Return
+    // answers the default "Nein" and leaves the dialog open with the value to correct; "Ja"
+    // gives the result. 100 % itself is not asked about.
+    void ueber_hundert_fragt() {
+        KLASSISCH = false;
+        Hauptfenster haupt;
+        auto* dialog =
+            new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 3, 17000, 100, true);
+        Meldung nein, ja;
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
+            auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("prozent"));
+            tippen(feld, QStringLiteral("120"));
+            meldung_bestaetigen(&nein);
+            QTest::keyClick(feld, Qt::Key_Return);
+            QCOMPARE(oberstes(), dialog);
+            QCOMPARE(feld->text(), QStringLiteral("120"));
+            QCOMPARE(feld->selectedText(), QStringLiteral("120"));
+            im_dialog([&] {
+                QWidget* b = aktiver_dialog();
+                QVERIFY(b);
+                test::meldung_lesen(b, &ja);
+                QVERIFY(test::klicken(b, QStringLiteral("Ja")));
+            });
+            QTest::keyClick(feld, Qt::Key_Return);
+        });
+        QCOMPARE(dialog->zeigen(),
+                 std::optional<ProzentErgebnis>(ProzentErgebnis{120, true, false}));
+        const QString frage = QStringLiteral(
+            "Der Prozentsatz von 120 % zahlt dem Händler mehr als die Provision laut Abrechnung "
+            "aus.\n\nTrotzdem speichern?");
+        QCOMPARE(nein.titel, QStringLiteral("Auszahlung"));
+        QCOMPARE(nein.text, frage);
+        QCOMPARE(ja.text, frage);
+
+        // 100 % goes through without a question.
+        auto* hundert =
+            new ProzentDialog(&haupt.fenster, "A", std::string("Aktivierung"), 3, 17000, 100, true);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), hundert);
+            QTest::keyClick(hundert->findChild<QLineEdit*>(QStringLiteral("prozent")),
+                            Qt::Key_Return);
+        });
+        QCOMPARE(hundert->zeigen(),
+                 std::optional<ProzentErgebnis>(ProzentErgebnis{100, true, false}));
+    }
+
     // Cancelling in any way gives no result, whatever was typed or ticked.
     void abbrechen_data() {
         QTest::addColumn<bool>("klassisch");
@@ -383,6 +430,9 @@ class DialogeProzentTest : public QObject {
                 auto* feld = dialog->findChild<QLineEdit*>(QStringLiteral("prozent"));
                 tippen(feld, QString::fromUtf8(f.eingabe));
                 gezeigt = vorschau(dialog);
+                // Above 100 % "OK" asks first; here the percentage is meant.
+                if (parse_percent(f.eingabe) > 100)
+                    im_dialog([] { test::klicken(aktiver_dialog(), QStringLiteral("Ja")); });
                 QTest::keyClick(feld, Qt::Key_Return);
             });
             const auto ergebnis = dialog->zeigen();

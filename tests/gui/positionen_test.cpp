@@ -16,6 +16,7 @@
 #include <kleiner_monat.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -196,6 +197,99 @@ class PositionenTest : public QObject {
         QCOMPARE(position(app, sued).manuell, std::int64_t{0});
     }
 
+    // What a German user types: a point before three digits groups thousands, everything else
+    // reads as before. An emptied field closes the editor without storing anything; a text that
+    // is no amount keeps it open, red, and says why on the field and in the status bar.
+    void inline_editor_eingaben() {
+        Monat t;
+        App& app = *t.app;
+        const auto kraus = t.m.pids[0], sued = t.m.pids[3];
+        const struct {
+            const char* text;
+            Cent erwartet;
+        } faelle[] = {
+            {"1.234", 123400},   {"12.345.678", 1234567800}, {"1.23", 123},
+            {"1.234,5", 123450}, {"1.234,56 ", 123456},      {"2.500", 250000},
+        };
+        for (const auto& f : faelle) {
+            waehlen(app, {kraus});
+            QTest::keyClick(app.ptree(), Qt::Key_F2);
+            QVERIFY(app.edit());
+            QTest::keyClicks(app.edit(), QString::fromUtf8(f.text));
+            QTest::keyClick(app.edit(), Qt::Key_Return);
+            QVERIFY2(!app.edit(), f.text);
+            QCOMPARE(position(app, kraus).betrag, f.erwartet);
+            QCOMPARE(app.pmodell()->index_von_pid(kraus, PositionenModell::ausz).data().toString(),
+                     QString::fromStdString(fmt(f.erwartet)));
+        }
+
+        // Emptied, then Return: closed, nothing stored, the position not manual.
+        waehlen(app, {sued});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QTest::keyClick(app.edit(), Qt::Key_Delete);
+        QCOMPARE(app.edit()->text(), QString());
+        QTest::keyClick(app.edit(), Qt::Key_Return);
+        QVERIFY(!app.edit());
+        QCOMPARE(position(app, sued).betrag, Cent{4000});
+        QCOMPARE(position(app, sued).manuell, std::int64_t{0});
+        QTRY_VERIFY(app.ptree()->hasFocus());
+
+        // Emptied, then Tab: the same, and the next row's editor opens.
+        waehlen(app, {kraus});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QTest::keyClick(app.edit(), Qt::Key_Backspace);
+        QTest::keyClick(app.edit(), Qt::Key_Tab);
+        QVERIFY(app.edit());
+        QCOMPARE(app.edit()->text(), QStringLiteral("70,00"));
+        QTest::keyClick(app.edit(), Qt::Key_Escape);
+        QCOMPARE(position(app, kraus).betrag, Cent{250000});
+
+        // No amount: the reason on the field and in the status bar; Escape gives the status
+        // bar its text back.
+        QLabel* info = app.status()->feld(QStringLiteral("info"));
+        const QString info_vorher = info->text();
+        waehlen(app, {sued});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QPointer<QLineEdit> rot = app.edit();
+        QTest::keyClicks(rot, QStringLiteral("12,5x"));
+        QTest::keyClick(rot, Qt::Key_Return);
+        QCOMPARE(app.edit(), rot.data());
+        QVERIFY(rot->styleSheet().contains(QStringLiteral("#ffc0c0")));
+        const QString grund = QStringLiteral(
+            "„12,5x“ ist kein Betrag. Bitte einen Betrag eingeben, z. B. 25, 12,50 oder 1.234 "
+            "(Esc = abbrechen).");
+        QCOMPARE(rot->toolTip(), grund);
+        QCOMPARE(info->text(), QLatin1Char(' ') + grund);
+        QTest::keyClick(rot, Qt::Key_Escape);
+        QVERIFY(!app.edit());
+        QCOMPARE(info->text(), info_vorher);
+        QCOMPARE(position(app, sued).betrag, Cent{4000});
+    }
+
+    // A single position after a selected group shows the view's sums again, not the group's;
+    // so does an empty selection.
+    void auswahlsummen() {
+        Monat t;
+        App& app = *t.app;
+        auto texte = [&] {
+            return QStringList{app.status()->feld(QStringLiteral("pos"))->text(),
+                               app.status()->feld(QStringLiteral("orig"))->text(),
+                               app.status()->feld(QStringLiteral("ausz"))->text()};
+        };
+        const QStringList ansicht = texte();
+        QVERIFY(ansicht.value(0).endsWith(QStringLiteral(" Positionen")));
+        gruppe_waehlen(app, "Handy Shop Nord · Aktivierung Vertrag");
+        QCOMPARE(texte(), (QStringList{QStringLiteral(" 2 ausgewählt"),
+                                       QStringLiteral(" Provision: 200,00 €"),
+                                       QStringLiteral(" Auszahlung: 172,00 €")}));
+        waehlen(app, {t.m.pids[3]});
+        QCOMPARE(texte(), ansicht);
+        waehlen(app, {t.m.pids[0], t.m.pids[3]});
+        QCOMPARE(texte().value(0), QStringLiteral(" 2 ausgewählt"));
+        app.ptree()->selectionModel()->clearSelection();
+        QCOMPARE(texte(), ansicht);
+    }
+
     // A double click on a position edits its amount; F2 without one position selected either
     // asks for one or, for a group or several positions, runs the percentage command; a settled
     // position refuses.
@@ -254,7 +348,7 @@ class PositionenTest : public QObject {
             .dann(QStringLiteral("Betrag ändern"), [](QWidget* b) {
                 auto* feld = b->findChild<QLineEdit*>();
                 feld->selectAll();
-                QTest::keyClicks(feld, QStringLiteral("25"));
+                QTest::keyClicks(feld, QStringLiteral("1.234"));
                 QTest::keyClick(feld, Qt::Key_Return);
             });
         bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
@@ -262,7 +356,20 @@ class PositionenTest : public QObject {
             "Auszahlung für Ölaf Straße\nAktivierung Vertrag – Provision 40,00 €:")));
         QVERIFY(boxen.gesehen.value(1).endsWith(
             QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50.")));
-        QCOMPARE(position(app, t.m.pids[3]).betrag, Cent{2500});
+        // A point before three digits groups thousands, as in the table's editor.
+        QCOMPARE(position(app, t.m.pids[3]).betrag, Cent{123400});
+
+        // An emptied box changes nothing.
+        waehlen(app, {t.m.pids[3]});
+        Boxen leer;
+        leer.dann(QStringLiteral("Betrag ändern"), [](QWidget* b) {
+            auto* feld = b->findChild<QLineEdit*>();
+            feld->selectAll();
+            QTest::keyClick(feld, Qt::Key_Delete);
+            QTest::keyClick(feld, Qt::Key_Return);
+        });
+        bis_fertig(leer, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
+        QCOMPARE(position(app, t.m.pids[3]).betrag, Cent{123400});
     }
 
     // The entries of the context menu follow the row and the view.
@@ -323,8 +430,29 @@ class PositionenTest : public QObject {
                       QStringLiteral("Automatisch zuordnen"));
         QCOMPARE(position(app, m.pids[4]).haendler_id, UNZUGEORDNET);
 
-        kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[2]),
-                      QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"));
+        // Released lines can be paid again: asked first, naming count and payout; Return
+        // answers "Nein" and nothing changes.
+        const QString frage =
+            QStringLiteral(
+                "Kennzeichnung „abgerechnet“ aufheben: Kennzeichnung „abgerechnet“ aufheben?\n\n1 "
+                "Position(en) mit zusammen %1 Auszahlung können danach erneut exportiert und noch "
+                "einmal ausgezahlt werden.")
+                .arg(QString::fromStdString(fmt(position(app, m.pids[2]).betrag)));
+        Boxen nein;
+        nein.taste(QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"), Qt::Key_Return);
+        bis_fertig(nein, [&] {
+            kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[2]),
+                          QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"));
+        });
+        QCOMPARE(nein.gesehen, QStringList{frage});
+        QVERIFY(position(app, m.pids[2]).abgerechnet);
+        Boxen ja;
+        ja.antwort(QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"), QStringLiteral("Ja"));
+        bis_fertig(ja, [&] {
+            kontextbefehl(app, app.pmodell()->index_von_pid(m.pids[2]),
+                          QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"));
+        });
+        QCOMPARE(ja.gesehen, QStringList{frage});
         QVERIFY(!position(app, m.pids[2]).abgerechnet);
         QCOMPARE(app.status()->feld(QStringLiteral("info"))->text(),
                  QStringLiteral(" 1 Position(en) wieder offen"));
@@ -448,6 +576,73 @@ class PositionenTest : public QObject {
         bis_fertig(schon, [&] { app.kennung_zuordnen_auswahl(); });
         QVERIFY(schon.gesehen.value(0).endsWith(
             QStringLiteral("Die Kennung 100777 gehört bereits zu „Mobilfunk Süd“.")));
+    }
+
+    // Closing names the open dealer positions never exported (count, dealers, payout) and then
+    // defaults to "Nein"; with none left it defaults to "Ja". Reopening with release names the
+    // settled positions and their payout; "Nein" keeps them settled.
+    void erledigt_und_freigeben() {
+        Monat t;
+        App& app = *t.app;
+        const auto& m = t.m;
+        Cent offen = 0, alle = 0;
+        for (const auto& p : app.positionen()) {
+            if (p.haendler_id > 0 && !p.abgerechnet && !p.doppelt) offen += p.betrag;
+            if (p.haendler_id > 0) alle += p.betrag;
+        }
+        const QString schliessen = QStringLiteral(
+            "Abrechnung erledigt: Abrechnung „Oktober 2026“ als erledigt kennzeichnen?\n\nAlle "
+            "Händler-Positionen gelten dann als abgerechnet und werden auch in späteren Dateien "
+            "nicht noch einmal abgerechnet. Die Abrechnung kann danach nicht mehr geändert "
+            "werden.");
+        const QString offene =
+            QStringLiteral(
+                "\n\nNoch nicht exportiert: 5 offene Position(en) von 2 Händler(n), Auszahlung "
+                "zusammen %1. Sie gelten danach ebenfalls als abgerechnet und werden nicht mehr "
+                "exportiert.")
+                .arg(QString::fromStdString(fmt(offen)));
+        Boxen nein;
+        nein.taste(QStringLiteral("Abrechnung erledigt"), Qt::Key_Return);
+        bis_fertig(nein, [&] { app.erledigt_umschalten(); });
+        QCOMPARE(nein.gesehen, QStringList{schliessen + offene});
+        QVERIFY(!app.db().erledigt(m.aid));
+        QVERIFY(!position(app, m.pids[0]).abgerechnet);
+
+        Boxen ja;
+        ja.antwort(QStringLiteral("Abrechnung erledigt"), QStringLiteral("Ja"));
+        bis_fertig(ja, [&] { app.erledigt_umschalten(); });
+        QVERIFY(app.db().erledigt(m.aid));
+        QVERIFY(position(app, m.pids[0]).abgerechnet);
+
+        const QString freigeben =
+            QStringLiteral(
+                "Wieder öffnen: Sollen die Positionen auch wieder als NICHT abgerechnet gelten (z. "
+                "B. "
+                "um sie neu zu exportieren)?\n\n6 Position(en) mit zusammen %1 Auszahlung können "
+                "danach erneut exportiert und noch einmal ausgezahlt werden.")
+                .arg(QString::fromStdString(fmt(alle)));
+        Boxen behalten;
+        behalten.antwort(QStringLiteral("Wieder öffnen"), QStringLiteral("Ja"))
+            .taste(QStringLiteral("Wieder öffnen"), Qt::Key_Return);
+        bis_fertig(behalten, [&] { app.erledigt_umschalten(); });
+        QCOMPARE(behalten.gesehen.value(1), freigeben);
+        QVERIFY(!app.db().erledigt(m.aid));
+        for (const auto& p : app.positionen())
+            if (p.haendler_id > 0) QVERIFY(p.abgerechnet);
+
+        // Nothing open any more: the plain question, Return closes.
+        Boxen zu;
+        zu.taste(QStringLiteral("Abrechnung erledigt"), Qt::Key_Return);
+        bis_fertig(zu, [&] { app.erledigt_umschalten(); });
+        QCOMPARE(zu.gesehen, QStringList{schliessen});
+        QVERIFY(app.db().erledigt(m.aid));
+
+        Boxen frei;
+        frei.antwort(QStringLiteral("Wieder öffnen"), QStringLiteral("Ja"))
+            .antwort(QStringLiteral("Wieder öffnen"), QStringLiteral("Ja, freigeben"));
+        bis_fertig(frei, [&] { app.erledigt_umschalten(); });
+        QCOMPARE(frei.gesehen.value(1), freigeben);
+        for (const auto& p : app.positionen()) QVERIFY(!p.abgerechnet);
     }
 
     // A closed settlement refuses every change of amounts with its notice; hiding an own

@@ -2,6 +2,7 @@
 
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/win95.h>
+#include <kelvaro/money.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +119,15 @@ bool frage(QWidget* master, const QString& titel, const QString& text, const QSt
     auto* box = new Meldungsbox(master, titel, text, QStringLiteral("frage"),
                                 {{ja, true}, {nein, false}}, default_ja ? 0 : 1);
     return box->zeigen().value_or(false);
+}
+
+bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent) {
+    if (prozent <= 100) return true;
+    return frage(master, titel,
+                 QStringLiteral("Der Prozentsatz von %1 zahlt dem Händler mehr als die Provision "
+                                "laut Abrechnung aus.\n\nTrotzdem speichern?")
+                     .arg(QString::fromStdString(fmt_percent(prozent))),
+                 QStringLiteral("Ja"), QStringLiteral("Nein"), false);
 }
 
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,

@@ -25,6 +25,11 @@ bool frage(QWidget* master, const QString& titel, const QString& text,
            const QString& ja = QStringLiteral("Ja"), const QString& nein = QStringLiteral("Nein"),
            bool default_ja = true);
 
+// Before a payout percentage above 100 % is stored: such a rule pays the dealer more than the
+// carrier paid, so it is asked with "Nein" as the default. True when the percentage may be
+// stored (0 to 100 % without a question).
+bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent);
+
 // One line of input: the text exactly as typed (possibly empty), or nothing if cancelled.
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
                                const QString& wert = {});

@@ -149,11 +149,12 @@ void App::_haendler_doppelklick() {
 }
 
 void App::_status_auswahl() {
-    const auto texte = pmodell_->auswahl_status(ptree_->selectionModel()->selectedRows());
-    if (!texte) return;
-    status_->set(QStringLiteral("pos"), q(texte->pos));
-    status_->set(QStringLiteral("orig"), q(texte->orig));
-    status_->set(QStringLiteral("ausz"), q(texte->ausz));
+    // Without a selection to sum, the view's sums stand again, not those of an earlier one.
+    const auto texte = pmodell_->auswahl_status(ptree_->selectionModel()->selectedRows())
+                           .value_or(pmodell_->status());
+    status_->set(QStringLiteral("pos"), q(texte.pos));
+    status_->set(QStringLiteral("orig"), q(texte.orig));
+    status_->set(QStringLiteral("ausz"), q(texte.ausz));
 }
 
 void App::_klappen(bool auf) {

@@ -219,6 +219,13 @@ class App : public QWidget, public Sperrbereich {
     void _edit_abbrechen();
     // Closes the editor without saving (a refresh, the shutdown).
     void _edit_schliessen();
+    // Marks the editor's text as no amount: red, with the reason as tooltip and status text.
+    void betrag_ungueltig(QLineEdit* feld);
+    // Removes a closed editor and gives the status bar back the text its message covered.
+    void editor_weg(QLineEdit* feld);
+    // What releasing the settled ones among `positionen` means: their count and payout sum, and
+    // that they can then be exported and paid again. Empty when none of them is settled.
+    static QString freigabe_hinweis(const std::vector<PositionZeile>& positionen);
     std::vector<Kennung> _kennungen_der_auswahl(std::int64_t hid) const;
 
     Einstellungen settings_;

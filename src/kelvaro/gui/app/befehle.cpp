@@ -54,19 +54,44 @@ void App::erledigt_umschalten() {
         if (!frage(this, QStringLiteral("Wieder öffnen"),
                    QStringLiteral("Abrechnung „%1“ wieder öffnen?").arg(titel)))
             return;
-        const bool freigeben = frage(
-            this, QStringLiteral("Wieder öffnen"),
-            QStringLiteral("Sollen die Positionen auch wieder als NICHT abgerechnet gelten (z. B. "
-                           "um sie neu zu exportieren)?"),
-            QStringLiteral("Ja, freigeben"), QStringLiteral("Nein"), false);
+        // Released lines can be paid a second time: the question says how many and how much.
+        QString text = QStringLiteral(
+            "Sollen die Positionen auch wieder als NICHT abgerechnet gelten (z. B. um sie neu zu "
+            "exportieren)?");
+        if (const QString hinweis = freigabe_hinweis(positionen()); !hinweis.isEmpty())
+            text += QStringLiteral("\n\n") + hinweis;
+        const bool freigeben =
+            frage(this, QStringLiteral("Wieder öffnen"), text, QStringLiteral("Ja, freigeben"),
+                  QStringLiteral("Nein"), false);
         db_->erledigt_setzen(*aid_, false, freigeben);
     } else {
-        if (!frage(this, QStringLiteral("Abrechnung erledigt"),
-                   QStringLiteral("Abrechnung „%1“ als erledigt kennzeichnen?\n\nAlle "
-                                  "Händler-Positionen gelten dann als abgerechnet und werden auch "
-                                  "in späteren Dateien nicht noch einmal abgerechnet. Die "
-                                  "Abrechnung kann danach nicht mehr geändert werden.")
-                       .arg(titel)))
+        // Closing settles every open dealer position, also of dealers never exported: the
+        // question names them, and then the safe answer is the default.
+        std::int64_t offen = 0;
+        Cent summe = 0;
+        std::set<std::int64_t> haendler;
+        for (const PositionZeile& p : positionen()) {
+            if (p.haendler_id <= 0 || p.abgerechnet || p.doppelt) continue;
+            ++offen;
+            summe += p.betrag;
+            haendler.insert(p.haendler_id);
+        }
+        QString text = QStringLiteral(
+                           "Abrechnung „%1“ als erledigt kennzeichnen?\n\nAlle "
+                           "Händler-Positionen gelten dann als abgerechnet und werden auch in "
+                           "späteren Dateien nicht noch einmal abgerechnet. Die Abrechnung kann "
+                           "danach nicht mehr geändert werden.")
+                           .arg(titel);
+        if (offen > 0)
+            text += QStringLiteral(
+                        "\n\nNoch nicht exportiert: %1 offene Position(en) von %2 "
+                        "Händler(n), Auszahlung zusammen %3. Sie gelten danach "
+                        "ebenfalls als abgerechnet und werden nicht mehr exportiert.")
+                        .arg(offen)
+                        .arg(static_cast<qsizetype>(haendler.size()))
+                        .arg(QString::fromStdString(fmt(summe)));
+        if (!frage(this, QStringLiteral("Abrechnung erledigt"), text, QStringLiteral("Ja"),
+                   QStringLiteral("Nein"), offen == 0))
             return;
         db_->erledigt_setzen(*aid_, true);
     }

@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -28,6 +29,12 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+const QString BETRAG_STIL =
+    QStringLiteral("QLineEdit { border: 1px solid black; padding: 0 2px; }");
+
+// The editor remembers the status text that its error message covered.
+constexpr const char* INFO_VORHER = "info_vorher";
+
 // The one-line entry over an amount cell. Its keys and its focus loss go to the main window with
 // a direction (+1 next row, -1 previous row, 0 stay); Tab is caught before the focus chain sees it.
 class BetragFeld final : public QLineEdit {
@@ -37,7 +44,7 @@ class BetragFeld final : public QLineEdit {
         : QLineEdit(eltern), speichern_(std::move(speichern)), abbrechen_(std::move(abbrechen)) {
         setObjectName(QStringLiteral("betrag_edit"));
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid black; padding: 0 2px; }"));
+        setStyleSheet(BETRAG_STIL);
     }
 
   protected:
@@ -142,22 +149,22 @@ void App::_edit_oeffnen(std::int64_t pid) {
 
 bool App::_edit_speichern(QLineEdit* feld, int richtung) {
     if (!feld || feld != edit_) return true;
-    Cent cent = 0;
-    try {
-        cent = parse_cent(Zelle{feld->text().toStdString()});
-    } catch (const std::exception&) {
-        feld->setStyleSheet(feld->styleSheet() +
-                            QStringLiteral(" QLineEdit { background: #ffc0c0; }"));
-        return false;
+    const PositionZeile* p = pmodell_->position_von_pid(edit_pid_);
+    // An emptied entry changes nothing: a payout of 0 € is typed as 0.
+    std::optional<Cent> cent;
+    if (!feld->text().trimmed().isEmpty()) {
+        try {
+            cent = parse_eingabe_cent(feld->text().toStdString());
+        } catch (const UngueltigerWert&) {
+            betrag_ungueltig(feld);
+            return false;
+        }
     }
     const std::int64_t pid = edit_pid_;
     edit_ = nullptr;
-    // Hidden first: the focus loss that follows finds the editor closed.
-    feld->hide();
-    feld->deleteLater();
-    const PositionZeile* p = pmodell_->position_von_pid(pid);
-    if (p && cent != p->betrag) {
-        db_->betrag_setzen(pid, cent);
+    editor_weg(feld);
+    if (p && cent && *cent != p->betrag) {
+        db_->betrag_setzen(pid, *cent);
         db_->touch(*aid_);
         _aktualisieren();
     }
@@ -178,6 +185,22 @@ bool App::_edit_speichern(QLineEdit* feld, int richtung) {
     return true;
 }
 
+void App::betrag_ungueltig(QLineEdit* feld) {
+    // Colour alone tells nothing: the field and the status bar say what is wrong.
+    const QString grund =
+        QStringLiteral(
+            "„%1“ ist kein Betrag. Bitte einen Betrag eingeben, z. B. 25, 12,50 oder "
+            "1.234 (Esc = abbrechen).")
+            .arg(feld->text().trimmed());
+    if (!feld->property(INFO_VORHER).isValid())
+        feld->setProperty(INFO_VORHER, status_->feld(QStringLiteral("info"))->text());
+    feld->setStyleSheet(BETRAG_STIL + QStringLiteral(" QLineEdit { background: #ffc0c0; }"));
+    feld->setToolTip(grund);
+    status_->set(QStringLiteral("info"), QLatin1Char(' ') + grund);
+    if (feld->isVisible())
+        QToolTip::showText(feld->mapToGlobal(QPoint(0, feld->height())), grund, feld);
+}
+
 void App::_edit_abbrechen() {
     _edit_schliessen();
     ptree_->setFocus(Qt::OtherFocusReason);
@@ -187,8 +210,16 @@ void App::_edit_schliessen() {
     QLineEdit* feld = edit_;
     if (!feld) return;
     edit_ = nullptr;
+    editor_weg(feld);
+}
+
+void App::editor_weg(QLineEdit* feld) {
+    // Hidden first: the focus loss that follows finds the editor closed.
     feld->hide();
     feld->deleteLater();
+    if (feld->toolTip() == QToolTip::text()) QToolTip::hideText();
+    if (const QVariant info = feld->property(INFO_VORHER); info.isValid())
+        status_->set(QStringLiteral("info"), info.toString());
 }
 
 void App::_betrag_dialog(const PositionZeile& p) {
@@ -201,9 +232,11 @@ void App::_betrag_dialog(const PositionZeile& p) {
     for (;;) {
         const auto antwort = eingabe(this, QStringLiteral("Betrag ändern"), text, wert);
         if (!antwort) return;
+        // An emptied box changes nothing, as in the table.
+        if (antwort->trimmed().isEmpty()) return;
         Cent cent = 0;
         try {
-            cent = parse_cent(Zelle{antwort->toStdString()});
+            cent = parse_eingabe_cent(antwort->toStdString());
         } catch (const std::exception&) {
             warnung(this, QStringLiteral("Betrag ändern"),
                     QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50."));
@@ -295,10 +328,36 @@ void App::_null() {
     _aktualisieren();
 }
 
+QString App::freigabe_hinweis(const std::vector<PositionZeile>& positionen) {
+    std::int64_t anzahl = 0;
+    Cent summe = 0;
+    for (const PositionZeile& p : positionen) {
+        if (!p.abgerechnet) continue;
+        ++anzahl;
+        summe += p.betrag;
+    }
+    if (anzahl == 0) return {};
+    return QStringLiteral(
+               "%1 Position(en) mit zusammen %2 Auszahlung können danach erneut "
+               "exportiert und noch einmal ausgezahlt werden.")
+        .arg(anzahl)
+        .arg(q(fmt(summe)));
+}
+
 void App::abgerechnet_aufheben() {
     if (_gesperrt()) return;
     const auto pids = _ausgewaehlte_pids();
     if (pids.empty()) return;
+    std::vector<PositionZeile> gewaehlt;
+    for (std::int64_t pid : pids)
+        if (const PositionZeile* p = pmodell_->position_von_pid(pid)) gewaehlt.push_back(*p);
+    // Released lines can be paid a second time: that is asked, never done silently.
+    const QString hinweis = freigabe_hinweis(gewaehlt);
+    if (!hinweis.isEmpty() &&
+        !frage(this, QStringLiteral("Kennzeichnung „abgerechnet“ aufheben"),
+               QStringLiteral("Kennzeichnung „abgerechnet“ aufheben?\n\n") + hinweis,
+               QStringLiteral("Ja"), QStringLiteral("Nein"), false))
+        return;
     const std::int64_t n = db_->abrechnung_aufheben(pids);
     _aktualisieren();
     status_->set(QStringLiteral("info"), QStringLiteral(" %1 Position(en) wieder offen").arg(n));

@@ -309,6 +309,14 @@ bool Einrichtungsassistent::_haendler_dazu() {
                 QStringLiteral("Die Auszahlung muss eine Zahl sein, z. B. 100 oder 85."));
         return false;
     }
+    const QPointer<Einrichtungsassistent> selbst(this);
+    const bool speichern = prozent_bestaetigen(this, titel, h.standard_prozent);
+    if (!selbst || schliesst() || nr_ != 2 || !proz_) return false;
+    if (!speichern) {
+        proz_->setFocus(Qt::OtherFocusReason);
+        proz_->selectAll();
+        return false;
+    }
 
     // A number typed twice counts once: the database would take the second for another
     // dealer's.
@@ -323,7 +331,6 @@ bool Einrichtungsassistent::_haendler_dazu() {
         dazu({std::string(VODAFONE), n.toStdString()});
     if (caps_->isChecked() && caps_->isEnabled()) dazu(caps_kennung());
 
-    const QPointer<Einrichtungsassistent> selbst(this);
     if (kennungen.empty()) {
         const bool ja =
             frage(this, titel,

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -674,6 +675,30 @@ void HaendlerDialog::_speichern() {
             this, titel,
             QStringLiteral("Die Airtime-Auszahlung muss eine Zahl sein (z. B. 0, 50 oder 100)."));
         return;
+    }
+
+    // A percentage above 100 % pays more than the carrier paid: asked once it is typed, not
+    // again each time the dealer is saved with it.
+    const QPointer<HaendlerDialog> selbst(this);
+    const struct {
+        QLineEdit* feld;
+        double wert;
+        std::optional<double> bisher;
+    } neu[] = {
+        {standard_prozent_, h.standard_prozent,
+         gespeichert ? std::optional(aktuell_->standard_prozent) : std::nullopt},
+        {airtime_prozent_, h.airtime_prozent,
+         gespeichert ? std::optional(aktuell_->airtime_prozent) : std::nullopt},
+    };
+    for (const auto& [feld, wert, bisher] : neu) {
+        if (bisher == wert) continue;
+        const bool speichern = prozent_bestaetigen(this, titel, wert);
+        if (!selbst) return;
+        if (!speichern) {
+            feld->setFocus(Qt::OtherFocusReason);
+            feld->selectAll();
+            return;
+        }
     }
 
     if (!text::strip(kennung_wert_->text().toStdString()).empty()) _kennung_dazu();

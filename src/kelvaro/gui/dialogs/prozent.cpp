@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -138,6 +139,15 @@ void ProzentDialog::_ok() {
     } catch (const UngueltigerWert&) {
         warnung(this, QStringLiteral("Auszahlung"),
                 QStringLiteral("Bitte einen Prozentwert eingeben, z. B. 100, 80 oder 72,5."));
+        feld_->setFocus(Qt::OtherFocusReason);
+        feld_->selectAll();
+        return;
+    }
+    const QPointer<ProzentDialog> selbst(this);
+    const bool speichern = prozent_bestaetigen(this, QStringLiteral("Auszahlung"), prozent);
+    // The dialog may have been closed through its title bar while the question was open.
+    if (!selbst || schliesst()) return;
+    if (!speichern) {
         feld_->setFocus(Qt::OtherFocusReason);
         feld_->selectAll();
         return;

@@ -171,7 +171,7 @@ Staffel StaffelDialog::lesen() const {
             continue;
         }
         try {
-            staffel.push_back({*ab, parse_cent(Zelle{betrag})});
+            staffel.push_back({*ab, parse_eingabe_cent(betrag)});
         } catch (const UngueltigerWert&) {
             throw UngueltigerWert("Stufe " + std::to_string(nummer) +
                                   ": Bitte einen Betrag (z. B. 5 oder 7,50) oder „voll“ eingeben.");

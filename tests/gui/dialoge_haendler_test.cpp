@@ -76,9 +76,10 @@ void klicke_zeile(QTreeView* liste, int zeile) {
 }
 
 // Runs `schritt` on the topmost modal window as soon as it is the one named `name` and active.
-// The poll dies with `kontext`, so a step whose window never came cannot leak into a later test.
+// The poll dies with `kontext`, so a step whose window never came cannot leak into a later test;
+// it gives up after half a minute, which a loaded machine needs.
 void sobald(QObject* kontext, const QString& name, std::function<void(QWidget*)> schritt,
-            int versuche = 300) {
+            int versuche = 3000) {
     QTimer::singleShot(10, kontext, [=] {
         QWidget* w = oberstes();
         if (w && w->objectName() == name && QTest::qWaitForWindowActive(w)) {

@@ -211,8 +211,7 @@ class AppTest : public QObject {
             sued, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(app.ansicht(), m.sued);
         QCOMPARE(app.pmodell()->rowCount(), 1);
-        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
-                 QStringLiteral(" 1 Positionen"));
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(), QStringLiteral(" 1 Position"));
 
         app.htree()->selectionModel()->setCurrentIndex(
             app.hmodell()->index_von_wert(ALLE),
@@ -221,7 +220,7 @@ class AppTest : public QObject {
         QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
                  QStringLiteral(" 7 Positionen"));
         QTRY_COMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
-                     QStringLiteral(" 1 Positionen"));
+                     QStringLiteral(" 1 Position"));
         app.suchfeld()->clear();
         QTRY_COMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
                      QStringLiteral(" 7 Positionen"));

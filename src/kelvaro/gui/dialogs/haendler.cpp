@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -100,6 +102,29 @@ QTreeView* liste_bauen(QWidget* master, QVBoxLayout* ziel, int zeilen, const QSt
     ziel->addWidget(rahmen, 1);
     return tree;
 }
+
+// The scrolled part of the dialog: as large as its whole content would like to be, so that the
+// dialog opens without scroll bars wherever the screen allows; smaller screens scroll it.
+class Rollbereich final : public QScrollArea {
+  public:
+    explicit Rollbereich(QWidget* master) : QScrollArea(master) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setBackgroundRole(QPalette::Window);
+        viewport()->setBackgroundRole(QPalette::Window);
+    }
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+    QSize minimumSizeHint() const override {
+        if (!widget()) return QScrollArea::minimumSizeHint();
+        // The full width (a vertical scroll bar is enough), height for a few rows.
+        return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(), 160};
+    }
+};
 
 }  // namespace
 
@@ -190,6 +215,8 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
             _kennungen = {*neue_kennung};
             _kennungen_zeigen();
         }
+        // The identifier given is the starting point, not input typed by the user.
+        geladen_ = _formular();
     }
 }
 
@@ -207,7 +234,68 @@ bool HaendlerDialog::zeigen(QWidget* fokus) {
 }
 
 void HaendlerDialog::abbrechen() {
-    destroy();
+    if (box_vorn()) return;
+    const QPointer<HaendlerDialog> selbst(this);
+    if (_verlassen_erlaubt() && selbst) destroy();
+}
+
+bool HaendlerDialog::ungespeichert() const {
+    return _formular() != geladen_;
+}
+
+HaendlerDialog::Formular HaendlerDialog::_formular() const {
+    Formular f;
+    f.texte = {name_->text(),
+               ansprechpartner_->text(),
+               email_->text(),
+               standard_prozent_->text(),
+               airtime_prozent_->text(),
+               notiz_->toPlainText(),
+               kennung_wert_->text()};
+    f.aktiv = aktiv_->isChecked();
+    f.caps = caps_->isChecked();
+    f.kennungen = _kennungen;
+    if (staffel_eigen_->isChecked()) f.staffel = _eigene_staffel.value_or(Staffel{});
+    return f;
+}
+
+bool HaendlerDialog::_verlassen_erlaubt() {
+    if (!ungespeichert()) return true;
+    const bool gespeichert = aktuell_ && aktuell_->id != 0;
+    QString name = gespeichert ? q(aktuell_->name) : q(text::strip(name_->text().toStdString()));
+    if (name.isEmpty()) name = QStringLiteral("neuer Händler");
+    const QPointer<HaendlerDialog> selbst(this);
+    const std::optional<bool> speichern = frage_mit_abbrechen(
+        this, QStringLiteral("Händler"), QStringLiteral("Änderungen an „%1“ speichern?").arg(name));
+    // The dialog may have been closed meanwhile (the main window shut down).
+    if (!selbst || !speichern) return false;
+    if (!*speichern) return true;
+    _speichern();
+    // A refused save (a warning was shown) keeps the form and its input.
+    return selbst && !ungespeichert();
+}
+
+void HaendlerDialog::_wechseln() {
+    const auto ziel = _gewaehlt();
+    const QPointer<HaendlerDialog> selbst(this);
+    const bool weiter = _verlassen_erlaubt();
+    if (!selbst) return;
+    if (!weiter) {
+        // The input stays, and so does the dealer it belongs to in the list.
+        const int zeile =
+            aktuell_ && aktuell_->id != 0 ? liste_modell_->zeile_von(aktuell_->id) : -1;
+        laedt_ = true;
+        if (zeile >= 0)
+            liste_->selectionModel()->setCurrentIndex(
+                liste_modell_->index(zeile, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            liste_->selectionModel()->clear();
+        laedt_ = false;
+        return;
+    }
+    // Saving reloads the list: the chosen dealer is looked up again by his id.
+    if (ziel) _liste_laden(ziel);
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -231,13 +319,18 @@ void HaendlerDialog::_bauen() {
         190 + liste_->verticalScrollBar()->sizeHint().width() +
         2 * static_cast<QFrame*>(liste_->parentWidget())->frameWidth());
     connect(liste_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!laedt_) _auswahl();
+        if (!laedt_) _wechseln();
     });
     links->addSpacing(6);
     auto* knoepfe = new QHBoxLayout;
     knoepfe->setSpacing(4);
     auto* neu = knopf(
-        koerper, QStringLiteral("Neu"), [this] { _neu(); }, {}, 8);
+        koerper, QStringLiteral("Neu"),
+        [this] {
+            const QPointer<HaendlerDialog> selbst(this);
+            if (_verlassen_erlaubt() && selbst) _neu();
+        },
+        {}, 8);
     neu->setObjectName(QStringLiteral("neu"));
     auto* loeschen = knopf(
         koerper, QStringLiteral("Löschen"), [this] { _loeschen(); }, {}, 8);
@@ -249,13 +342,19 @@ void HaendlerDialog::_bauen() {
     oben->addLayout(links);
     oben->addSpacing(10);
 
-    auto* rechts = new QVBoxLayout;
+    // The form scrolls where the screen is too low for it; the buttons below stay in view.
+    auto* rollbereich = new Rollbereich(koerper);
+    rollbereich->setObjectName(QStringLiteral("formular"));
+    auto* formular = new QWidget(rollbereich);
+    auto* rechts = new QVBoxLayout(formular);
+    rechts->setContentsMargins(0, 0, 0, 0);
     rechts->setSpacing(8);
     rechts->addWidget(_stammdaten());
     rechts->addWidget(_kennungen_gruppe(), 1);
     rechts->addWidget(_staffel_gruppe());
     rechts->addWidget(_regeln_gruppe(), 1);
-    oben->addLayout(rechts, 1);
+    rollbereich->setWidget(formular);
+    oben->addWidget(rollbereich, 1);
     spalten->addLayout(oben, 1);
 
     spalten->addSpacing(8);
@@ -494,6 +593,7 @@ void HaendlerDialog::_auswahl() {
     _staffel_zeigen();
     _kennungen_zeigen();
     _regeln_zeigen();
+    geladen_ = _formular();
 }
 
 void HaendlerDialog::_neu() {
@@ -518,6 +618,7 @@ void HaendlerDialog::_neu() {
     _staffel_zeigen();
     _kennungen_zeigen();
     _regeln_zeigen();
+    geladen_ = _formular();
 }
 
 void HaendlerDialog::_caps_einstellen(std::int64_t hid, bool an) {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -53,6 +54,24 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     dateien_ = textliste_bauen(koerper, spalte, dateimodell, dateihoehe, false, 1);
     dateien_->setObjectName(QStringLiteral("dateien"));
     dateien_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The notes are read in full: their column is as wide as the longest note up to a limit,
+    // grows with the dialog, and a longer note wraps onto further lines of its row.
+    constexpr int HINWEIS = 4;
+    int hinweis = dateien_->columnWidth(HINWEIS);
+    for (const BerichtZeile& z : zeilen)
+        hinweis =
+            std::max(hinweis, dateien_->fontMetrics().horizontalAdvance(qtext(z.hinweis)) + 12);
+    dateien_->setColumnWidth(HINWEIS, std::min(hinweis, 520));
+    dateien_->setWordWrap(true);
+    dateien_->setUniformRowHeights(false);
+    dateien_->setTextElideMode(Qt::ElideNone);
+    auto_breite(dateien_, {{HINWEIS, 1.0}});
+    int breite = 0;
+    for (int i = 0; i < dateimodell->columnCount(); ++i) breite += dateien_->columnWidth(i);
+    auto* rahmen = static_cast<QFrame*>(dateien_->parentWidget());
+    rahmen->setMinimumWidth(std::min(breite + 4, 980) +
+                            dateien_->verticalScrollBar()->sizeHint().width() +
+                            2 * rahmen->frameWidth());
 
     if (!offene_.empty()) {
         spalte->addSpacing(10);

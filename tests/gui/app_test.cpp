@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -195,6 +196,38 @@ class AppTest : public QObject {
         QCOMPARE(zeilen.front().text, std::string("(Alle Positionen)"));
         QCOMPARE(zeilen.front().anzahl, std::string("7"));
         QCOMPARE(app.positionen().size(), std::size_t{8});
+    }
+
+    // The dealer list's columns are as wide as their headings from the first start; the dealer
+    // dialog opened from the tool bar shows the dealer chosen in the list, not the first one.
+    void haendler_auf_auswahl() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            m = test::kleiner_monat(db);
+        }
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        for (int spalte = 0; spalte < app.hmodell()->columnCount(); ++spalte)
+            QVERIFY2(
+                app.htree()->columnWidth(spalte) >= app.htree()->header()->sectionSizeHint(spalte),
+                qPrintable(app.hmodell()->headerData(spalte, Qt::Horizontal).toString()));
+        const QModelIndex sued = app.hmodell()->index_von_wert(m.sued);
+        QTest::mouseClick(app.htree()->viewport(), Qt::LeftButton, {},
+                          app.htree()->visualRect(sued).center());
+        QCOMPARE(app.ansicht(), m.sued);
+        QString name;
+        spaeter([&] {
+            QWidget* dialog = aktiver_dialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QStringLiteral("haendler_dialog"));
+            name = dialog->findChild<QLineEdit*>(QStringLiteral("name"))->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTest::mouseClick(app.findChild<QWidget*>(QStringLiteral("tb_Händler")), Qt::LeftButton);
+        QCOMPARE(name, QStringLiteral("Mobilfunk Süd"));
     }
 
     // Choosing a dealer shows his positions; the search filters after the user pauses.

@@ -122,6 +122,11 @@ bool Dialog::anzeigen(QWidget* fokus) {
     // The system's frame is known only now: the frame, too, must lie on the screen.
     const QRect rahmen = frameGeometry();
     const QRect innen = in_bildschirm(rahmen, verfuegbar);
+    if (resizable_ && innen.size() != rahmen.size()) {
+        const QSize kleiner = size() - (rahmen.size() - innen.size());
+        setMinimumSize(minimumSize().boundedTo(kleiner));
+        resize(kleiner);
+    }
     if (innen.topLeft() != rahmen.topLeft()) move(innen.topLeft());
     if (KLASSISCH && win32::taskleisteneintrag(this)) {
         // The taskbar notices a changed style only when the window is shown.

@@ -17,13 +17,16 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -103,8 +106,17 @@ QTreeView* liste_bauen(QWidget* master, QVBoxLayout* ziel, int zeilen, const QSt
     return tree;
 }
 
-// The scrolled part of the dialog: as large as its whole content would like to be, so that the
-// dialog opens without scroll bars wherever the screen allows; smaller screens scroll it.
+// The form in the scroll area. Its lists are as high as their rows ask (3 rows) and grow with
+// the window from there: a list's own preferred height is not asked for, so the form scrolls
+// only on a screen too low for that.
+class Formularflaeche final : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int heightForWidth(int) const override { return minimumSizeHint().height(); }
+};
+
+// The scrolled part of the dialog: as large as its form needs, so that the dialog opens without
+// scroll bars wherever the screen allows; lower screens scroll it.
 class Rollbereich final : public QScrollArea {
   public:
     explicit Rollbereich(QWidget* master) : QScrollArea(master) {
@@ -117,7 +129,9 @@ class Rollbereich final : public QScrollArea {
     }
     QSize sizeHint() const override {
         if (!widget()) return QScrollArea::sizeHint();
-        return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+        const int breite = widget()->sizeHint().width();
+        return {breite + verticalScrollBar()->sizeHint().width(),
+                widget()->minimumSizeHint().height()};
     }
     QSize minimumSizeHint() const override {
         if (!widget()) return QScrollArea::minimumSizeHint();
@@ -229,6 +243,7 @@ QSize HaendlerDialog::sizeHint() const {
 bool HaendlerDialog::zeigen(QWidget* fokus) {
     // The flag outlives the dialog, which is gone when the wait ends.
     const std::shared_ptr<bool> ergebnis = geaendert_;
+    QTimer::singleShot(0, this, [this] { _passend(); });
     zeigen_und_warten(fokus ? fokus : name_);
     return *ergebnis;
 }
@@ -237,6 +252,19 @@ void HaendlerDialog::abbrechen() {
     if (box_vorn()) return;
     const QPointer<HaendlerDialog> selbst(this);
     if (_verlassen_erlaubt() && selbst) destroy();
+}
+
+void HaendlerDialog::_passend() {
+    // The scale text wraps by the width the form finally has: the form's height is known only
+    // once the dialog is shown. Where the screen has room, the dialog grows so that nothing
+    // scrolls; the buttons stay in view either way.
+    const int fehlt = rollbereich_->widget()->height() - rollbereich_->viewport()->height();
+    if (fehlt <= 0 || !screen()) return;
+    const QRect rahmen = frameGeometry();
+    const QRect ziel =
+        in_bildschirm(rahmen.adjusted(0, 0, 0, fehlt), screen()->availableGeometry());
+    resize(width(), height() + ziel.height() - rahmen.height());
+    move(ziel.topLeft());
 }
 
 bool HaendlerDialog::ungespeichert() const {
@@ -344,8 +372,9 @@ void HaendlerDialog::_bauen() {
 
     // The form scrolls where the screen is too low for it; the buttons below stay in view.
     auto* rollbereich = new Rollbereich(koerper);
+    rollbereich_ = rollbereich;
     rollbereich->setObjectName(QStringLiteral("formular"));
-    auto* formular = new QWidget(rollbereich);
+    auto* formular = new Formularflaeche(rollbereich);
     auto* rechts = new QVBoxLayout(formular);
     rechts->setContentsMargins(0, 0, 0, 0);
     rechts->setSpacing(8);

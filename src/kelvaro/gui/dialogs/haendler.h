@@ -30,6 +30,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTreeView;
 
 namespace kelvaro::gui {
@@ -92,6 +93,8 @@ class HaendlerDialog : public Dialog {
     bool _verlassen_erlaubt();
     // The list was clicked: leave the form for the chosen dealer only if allowed.
     void _wechseln();
+    // Once shown: grows the dialog by what its form still lacks, as far as the screen allows.
+    void _passend();
 
     void _bauen();
     QWidget* _stammdaten();
@@ -126,6 +129,7 @@ class HaendlerDialog : public Dialog {
     // The form as it was loaded.
     Formular geladen_;
 
+    QScrollArea* rollbereich_ = nullptr;
     QTreeView* liste_ = nullptr;
     Tabelle* liste_modell_ = nullptr;
     QLineEdit* name_ = nullptr;

@@ -7,9 +7,12 @@
 #include <kelvaro/text.h>
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -18,6 +21,22 @@
 namespace kelvaro::gui {
 
 namespace {
+
+// Wraps the text of a column at the column's width: the view asks for row heights without
+// telling the width, so the hint does.
+class Umbruch final : public QStyledItemDelegate {
+  public:
+    explicit Umbruch(QTreeView* baum) : QStyledItemDelegate(baum), baum_(baum) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem breite(option);
+        // Only a valid rectangle makes the style wrap: its height does not limit the lines.
+        breite.rect = QRect(0, 0, baum_->columnWidth(index.column()), 10000);
+        return QStyledItemDelegate::sizeHint(breite, index);
+    }
+
+  private:
+    QTreeView* baum_;
+};
 
 QString anbieter_name(const std::string& schluessel) {
     const auto it = ANBIETER.find(schluessel);
@@ -65,7 +84,13 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     dateien_->setWordWrap(true);
     dateien_->setUniformRowHeights(false);
     dateien_->setTextElideMode(Qt::ElideNone);
+    dateien_->setItemDelegateForColumn(HINWEIS, new Umbruch(dateien_));
     auto_breite(dateien_, {{HINWEIS, 1.0}});
+    // A wider or narrower column wraps the notes anew.
+    connect(dateien_->header(), &QHeaderView::sectionResized, dateien_, [this](int spalte) {
+        if (spalte == HINWEIS)
+            QTimer::singleShot(0, dateien_, [this] { dateien_->doItemsLayout(); });
+    });
     int breite = 0;
     for (int i = 0; i < dateimodell->columnCount(); ++i) breite += dateien_->columnWidth(i);
     auto* rahmen = static_cast<QFrame*>(dateien_->parentWidget());

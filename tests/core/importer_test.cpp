@@ -168,3 +168,30 @@ TEST(LiesDatei, kopfZuTiefUndLeerzeilenLueckenKurzeUndLangeZeilen) {
     EXPECT_EQ(p[2].roh.find("zuviel"), std::string::npos);
     EXPECT_EQ(p[3].provisionsart, "Nach 20 Leerzeilen");
 }
+
+// A row that holds something but neither commission type nor amount is skipped, and the report
+// names it by its row number in the file; many such rows name the first five and count the rest.
+TEST(LiesDatei, zeileOhneBetragWirdGenannt) {
+    test::TempOrdner ordner;
+    const std::string kopf = "Zeitraum;Verguetungsart;Unterhaendler;Betrag;Kundename\n";
+    struct Fall {
+        std::string zeilen;
+        std::size_t positionen;
+        std::vector<std::string> warnungen;
+    };
+    const Fall faelle[] = {
+        {"W;A;1;2;X\n;;;;\nW;;1;;Meier\n", 1, {"Zeile 4 ohne Betrag übersprungen"}},
+        {"W;A;1;2;X\n;;7;;\n;;8;;\n", 1, {"Zeilen 3, 4 ohne Betrag übersprungen"}},
+        {"W;A;1;2;X\n;;1;;\n;;2;;\n;;3;;\n;;4;;\n;;5;;\n;;6;;\n;;7;;\n",
+         1,
+         {"Zeilen 3, 4, 5, 6, 7 und 2 weitere ohne Betrag übersprungen"}},
+        // A row with an amount but no type, or a type but no amount, is read, not skipped.
+        {"W;A;1;2;X\nW;;1;5;\nW;B;1;;\n", 3, {}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeilen);
+        const auto erg = lies_datei(schreiben(ordner.pfad() / "liste.csv", kopf + f.zeilen));
+        EXPECT_EQ(erg.positionen.size(), f.positionen);
+        EXPECT_EQ(erg.warnungen, f.warnungen);
+    }
+}

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -197,6 +198,38 @@ class AppTest : public QObject {
         QCOMPARE(app.positionen().size(), std::size_t{8});
     }
 
+    // The dealer list's columns are as wide as their headings from the first start; the dealer
+    // dialog opened from the tool bar shows the dealer chosen in the list, not the first one.
+    void haendler_auf_auswahl() {
+        Daten d;
+        test::KleinerMonat m;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            m = test::kleiner_monat(db);
+        }
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        for (int spalte = 0; spalte < app.hmodell()->columnCount(); ++spalte)
+            QVERIFY2(
+                app.htree()->columnWidth(spalte) >= app.htree()->header()->sectionSizeHint(spalte),
+                qPrintable(app.hmodell()->headerData(spalte, Qt::Horizontal).toString()));
+        const QModelIndex sued = app.hmodell()->index_von_wert(m.sued);
+        QTest::mouseClick(app.htree()->viewport(), Qt::LeftButton, {},
+                          app.htree()->visualRect(sued).center());
+        QCOMPARE(app.ansicht(), m.sued);
+        QString name;
+        spaeter([&] {
+            QWidget* dialog = aktiver_dialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->objectName(), QStringLiteral("haendler_dialog"));
+            name = dialog->findChild<QLineEdit*>(QStringLiteral("name"))->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTest::mouseClick(app.findChild<QWidget*>(QStringLiteral("tb_Händler")), Qt::LeftButton);
+        QCOMPARE(name, QStringLiteral("Mobilfunk Süd"));
+    }
+
     // Choosing a dealer shows his positions; the search filters after the user pauses.
     void ansicht_und_suche() {
         Daten d;
@@ -211,8 +244,7 @@ class AppTest : public QObject {
             sued, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QCOMPARE(app.ansicht(), m.sued);
         QCOMPARE(app.pmodell()->rowCount(), 1);
-        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
-                 QStringLiteral(" 1 Positionen"));
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(), QStringLiteral(" 1 Position"));
 
         app.htree()->selectionModel()->setCurrentIndex(
             app.hmodell()->index_von_wert(ALLE),
@@ -221,7 +253,7 @@ class AppTest : public QObject {
         QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
                  QStringLiteral(" 7 Positionen"));
         QTRY_COMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
-                     QStringLiteral(" 1 Positionen"));
+                     QStringLiteral(" 1 Position"));
         app.suchfeld()->clear();
         QTRY_COMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
                      QStringLiteral(" 7 Positionen"));

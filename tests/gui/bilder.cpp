@@ -1,6 +1,8 @@
 // Renders the interface kit in one design to PNG files for review: a message box of each kind,
 // the input box, an open menu with its bar, and the main frame with an empty content area.
-//   kelvaro_bilder DESIGN OUT
+//   kelvaro_bilder DESIGN OUT [WIDTHxHEIGHT]
+// Offscreen, the screen is 1366 × 768 pixels (a shop's laptop) unless another size is given: the
+// dialogs are fitted into it as on a real screen.
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
 #include <kelvaro/gui/app/app.h>
@@ -137,6 +139,23 @@ void haendler_bilder(QWidget* haupt) {
     db.regel_setzen(id, "Vertragsverlängerung", 60);
 
     box_bild(QStringLiteral("haendler"), [&] { (new HaendlerDialog(haupt, db, id))->zeigen(); });
+    // Input typed and the dialog closed: the question before it is dropped.
+    {
+        auto* dialog = new HaendlerDialog(haupt, db, id);
+        QTimer::singleShot(30, dialog, [dialog] {
+            dialog->findChild<QLineEdit*>(QStringLiteral("email"))
+                ->setText(QStringLiteral("info@handy-nord.de"));
+            QTimer::singleShot(50, qApp, [] {
+                QWidget* box = oberstes();
+                if (!box) return;
+                speichern(box, QStringLiteral("haendler-frage"));
+                for (auto* k : box->findChildren<QPushButton*>())
+                    if (k->text() == QStringLiteral("Nein")) k->click();
+            });
+            dialog->abbrechen();
+        });
+        dialog->zeigen();
+    }
     box_bild(QStringLiteral("haendler-neu"), [&] {
         (new HaendlerDialog(haupt, db, std::nullopt, kelvaro::Kennung{"vodafone", "VO9999"}))
             ->zeigen();
@@ -212,7 +231,10 @@ void monat_dialoge_bilder(QWidget* haupt) {
         (new ImportBericht(
              haupt,
              {{"freenet_KW41.csv", "freenet", 6, 33549, ""},
-              {"Euronics_2610.xlsx", "vodafone", 2, 18000, "Nur die erste Seite „All“ übernommen"}},
+              {"Euronics_2610.xlsx", "vodafone", 2, 18000, "Nur die erste Seite „All“ übernommen"},
+              {"freenet_Oktober_gesamt.xlsx", "freenet", 41, 512300,
+               "Zeilen 17, 18, 44 ohne Betrag übersprungen; 3 Zeilen schon in „freenet_KW41.csv“; "
+               "2 Pos. bereits abgerechnet (werden nicht erneut exportiert)"}},
              {{"freenet", "555555", 1, 1999}}))
             ->zeigen();
     });
@@ -390,11 +412,22 @@ void hauptfenster_bild() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "Aufruf: kelvaro_bilder DESIGN ZIELORDNER\n");
+        std::fprintf(stderr, "Aufruf: kelvaro_bilder DESIGN ZIELORDNER [BREITExHOEHE]\n");
         return 2;
     }
+    // The offscreen screen in the size asked for, through the platform's configuration file.
+    QTemporaryDir bildschirm_ordner;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        int breite = 1366, hoehe = 768;
+        if (argc > 3) std::sscanf(argv[3], "%dx%d", &breite, &hoehe);
+        const QString datei = bildschirm_ordner.filePath(QStringLiteral("bildschirm.json"));
+        std::ofstream(datei.toStdString())
+            << R"({"screens": [{"name": "bildschirm", "x": 0, "y": 0, "width": )" << breite
+            << R"(, "height": )" << hoehe << R"(, "logicalDpi": 96, "dpr": 1}]})";
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + datei).toUtf8());
+    }
+    QApplication app(argc, argv);
     design_setzen(QString::fromLocal8Bit(argv[1]));
     KLASSISCH = !MODERN;
     apply(app);
@@ -466,6 +499,11 @@ int main(int argc, char** argv) {
         fehler(&haupt, QStringLiteral("Allgemeine Schutzverletzung"),
                QStringLiteral("Die Datenbank kann nicht geschrieben werden.\n\nDetails stehen in "
                               "fehler.log."));
+    });
+    box_bild(QStringLiteral("frage-behalten"), [&] {
+        frage(&haupt, QStringLiteral("Neu berechnen"),
+              QStringLiteral("Von Hand geänderte Beträge behalten oder neu berechnen?"),
+              QStringLiteral("Ja, neu berechnen"), QStringLiteral("Nein, behalten"), false);
     });
     box_bild(QStringLiteral("frage"), [&] {
         frage(&haupt, QStringLiteral("Datei schon importiert"), lang,

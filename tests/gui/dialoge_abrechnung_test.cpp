@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -169,6 +170,9 @@ class DialogeAbrechnungTest : public QObject {
                                                  "Positionen", "Dateien"}));
             QCOMPARE(liste->columnWidth(0), 180);
             QCOMPARE(liste->columnWidth(4), 260);
+            // "Positionen" is wider than its 70 pixels: the column takes what its heading needs.
+            QVERIFY(liste->columnWidth(3) >= liste->header()->sectionSizeHint(3));
+            QVERIFY(liste->columnWidth(3) >= 70);
             QCOMPARE(liste->model()->rowCount(), 3);
             const auto rows = b.db.abrechnungen();
             for (int i = 0; i < 3; ++i) {
@@ -374,6 +378,50 @@ class DialogeAbrechnungTest : public QObject {
             QStringList knoepfe;
             for (auto* k : dialog->findChildren<QPushButton*>()) knoepfe << k->text();
             QCOMPARE(knoepfe, QStringList{"OK"});
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        QCOMPARE(dialog->zeigen(), std::nullopt);
+    }
+
+    // A long note is read in full: it wraps in its row (no "…"), shows whole as a tooltip, and a
+    // wider dialog gives it more room, so it needs fewer lines. The dialog can be pulled larger.
+    void import_bericht_hinweis_ganz() {
+        Hauptfenster haupt;
+        const std::string lang =
+            "Zeilen 17, 18, 44 ohne Betrag übersprungen; 3 Zeilen schon in „freenet_KW41.csv“; "
+            "2 Pos. bereits abgerechnet (werden nicht erneut exportiert); Nur die erste Seite "
+            "„All“ übernommen, ignoriert: VF2609, CY202609UM";
+        auto* dialog = new ImportBericht(
+            &haupt.fenster,
+            {{"kurz.csv", "freenet", 1, 100, "OK"}, {"lang.xlsx", "freenet", 41, 512300, lang}},
+            {});
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
+            QTreeView* liste = dialog->dateiliste();
+            const QModelIndex kurz = liste->model()->index(0, 4);
+            const QModelIndex hinweis = liste->model()->index(1, 4);
+            QCOMPARE(hinweis.data(Qt::ToolTipRole).toString(), QString::fromStdString(lang));
+            QCOMPARE(liste->textElideMode(), Qt::ElideNone);
+            QVERIFY(liste->wordWrap());
+            const int zeile = liste->visualRect(kurz).height();
+            const int umbrochen = liste->visualRect(hinweis).height();
+            QVERIFY2(umbrochen >= 2 * zeile - 2,
+                     qPrintable(QStringLiteral("%1 gegen %2").arg(umbrochen).arg(zeile)));
+            // Every line of the note fits its column at the width it has.
+            const QFontMetrics fm(liste->font());
+            const QRect platz = fm.boundingRect(QRect(0, 0, liste->columnWidth(4) - 8, 10000),
+                                                Qt::TextWordWrap, QString::fromStdString(lang));
+            QVERIFY(umbrochen >= platz.height());
+
+            QVERIFY(dialog->maximumWidth() > dialog->minimumWidth());
+            if (KLASSISCH) {
+                auto* griff = dialog->findChild<QSizeGrip*>();
+                QVERIFY(griff && griff->isVisible());
+            }
+            const int breiter = liste->columnWidth(4);
+            dialog->resize(dialog->width() + 500, dialog->height());
+            QTRY_VERIFY(liste->columnWidth(4) > breiter);
+            QTRY_VERIFY(liste->visualRect(hinweis).height() < umbrochen);
             QTest::keyClick(dialog, Qt::Key_Return);
         });
         QCOMPARE(dialog->zeigen(), std::nullopt);

@@ -145,7 +145,13 @@ struct Umfeld {
         QPointer<HaendlerDialog> offen(d);
         sobald(&haupt, QStringLiteral("haendler_dialog"), [=](QWidget*) {
             schritte(d);
-            if (offen) offen->abbrechen();
+            if (!offen) return;
+            // Input a step left unsaved is dropped with "Nein" to the question on closing.
+            if (offen->ungespeichert())
+                sobald(&haupt, QStringLiteral("meldung"), [](QWidget* box) {
+                    QTest::mouseClick(knopf_mit(box, QStringLiteral("Nein")), Qt::LeftButton);
+                });
+            offen->abbrechen();
         });
         return d->zeigen();
     }
@@ -591,6 +597,118 @@ class HaendlerDialogTest : public QObject {
                  (std::vector<Kennung>{{std::string(CAPS_ANBIETER), std::string(CAPS_WERT)}}));
     }
 
+    // Typed input is never dropped unasked: closing by "Schließen", Escape, the title bar's close
+    // button or the window system, clicking another dealer and "Neu" ask "Änderungen an „…“
+    // speichern?". "Ja" saves and goes on, "Nein" drops the input and goes on, "Abbrechen" stays
+    // with the input. A new dealer is named by its typed name.
+    void ungespeichertes_fragt_data() {
+        QTest::addColumn<QString>("weg");
+        QTest::addColumn<QString>("antwort");
+        QTest::addColumn<bool>("neuer");
+        for (const char* weg : {"schliessen", "escape", "titelleiste", "fenster", "anderer", "neu"})
+            for (const char* antwort : {"Ja", "Nein", "Abbrechen"})
+                QTest::addRow("%s %s", weg, antwort)
+                    << QString::fromLatin1(weg) << QString::fromUtf8(antwort) << false;
+        for (const char* antwort : {"Ja", "Nein", "Abbrechen"})
+            QTest::addRow("neuer Händler, schliessen %s", antwort)
+                << QStringLiteral("schliessen") << QString::fromUtf8(antwort) << true;
+    }
+    void ungespeichertes_fragt() {
+        QFETCH(QString, weg);
+        QFETCH(QString, antwort);
+        QFETCH(bool, neuer);
+        Umfeld u;
+        const auto nord = u.haendler("Nord", {{"freenet", "1"}});
+        u.haendler("Süd");
+        Meldung gefragt;
+        bool offen_danach = false;
+        QString name_danach;
+        u.zeigen(new HaendlerDialog(&u.haupt, u.db, nord), [&](HaendlerDialog* d) {
+            QPointer<HaendlerDialog> selbst(d);
+            // Nothing typed: every way goes on without a question.
+            QVERIFY(!d->ungespeichert());
+            klicke_zeile(teil<QTreeView>(d, "haendler_liste"), 1);
+            QCOMPARE(teil<QLineEdit>(d, "name")->text(), QStringLiteral("Süd"));
+            klicke_zeile(teil<QTreeView>(d, "haendler_liste"), 0);
+            QCOMPARE(teil<QLineEdit>(d, "name")->text(), QStringLiteral("Nord"));
+
+            if (neuer) {
+                QTest::mouseClick(teil<QPushButton>(d, "neu"), Qt::LeftButton);
+                QVERIFY(!d->ungespeichert());
+                QTest::keyClicks(teil<QLineEdit>(d, "name"), QStringLiteral("Ost"));
+            } else {
+                QTest::keyClicks(teil<QLineEdit>(d, "email"), QStringLiteral("nord@example.de"));
+            }
+            QVERIFY(d->ungespeichert());
+            beantworten(&u.haupt, &gefragt, antwort);
+            if (weg == "schliessen")
+                QTest::mouseClick(teil<QPushButton>(d, "schliessen"), Qt::LeftButton);
+            else if (weg == "escape")
+                QTest::keyClick(teil<QLineEdit>(d, "email"), Qt::Key_Escape);
+            else if (weg == "titelleiste")
+                QTest::mouseClick(teil<QWidget>(d->titelleiste(), "knopf_close"), Qt::LeftButton);
+            else if (weg == "fenster")
+                d->close();
+            else if (weg == "anderer")
+                klicke_zeile(teil<QTreeView>(d, "haendler_liste"), 1);
+            else
+                QTest::mouseClick(teil<QPushButton>(d, "neu"), Qt::LeftButton);
+            offen_danach = selbst && selbst->isVisible();
+            if (offen_danach) name_danach = teil<QLineEdit>(d, "name")->text();
+            if (offen_danach && antwort == "Abbrechen")
+                QCOMPARE(gewaehlt(teil<QTreeView>(d, "haendler_liste")),
+                         neuer ? QString() : QStringLiteral("Nord"));
+        });
+        QCOMPARE(gefragt.titel, QStringLiteral("Händler"));
+        QCOMPARE(gefragt.text, neuer ? QStringLiteral("Änderungen an „Ost“ speichern?")
+                                     : QStringLiteral("Änderungen an „Nord“ speichern?"));
+        const bool schliesst = weg != "anderer" && weg != "neu";
+        QCOMPARE(offen_danach, antwort == "Abbrechen" || !schliesst);
+        if (antwort == "Abbrechen")
+            QCOMPARE(name_danach, neuer ? QStringLiteral("Ost") : QStringLiteral("Nord"));
+        else if (weg == "anderer")
+            QCOMPARE(name_danach, QStringLiteral("Süd"));
+        else if (weg == "neu")
+            QCOMPARE(name_danach, QString());
+        if (neuer) {
+            QCOMPARE(u.db.haendler_liste().size(), std::size_t(antwort == "Ja" ? 3 : 2));
+        } else {
+            QCOMPARE(u.db.haendler(nord)->email,
+                     std::string(antwort == "Ja" ? "nord@example.de" : ""));
+            QCOMPARE(u.db.kennungen(nord), (std::vector<Kennung>{{"freenet", "1"}}));
+        }
+    }
+
+    // "Ja" to the question with input the save refuses shows the refusal and keeps the dialog
+    // open with the input: nothing typed is lost on the way out.
+    void ungespeichert_speichern_verweigert() {
+        Umfeld u;
+        const auto nord = u.haendler("Nord");
+        Meldung gefragt, verweigert;
+        bool offen_danach = false;
+        u.zeigen(new HaendlerDialog(&u.haupt, u.db, nord), [&](HaendlerDialog* d) {
+            QPointer<HaendlerDialog> selbst(d);
+            auto* prozent = teil<QLineEdit>(d, "standard_prozent");
+            prozent->selectAll();
+            QTest::keyClicks(prozent, QStringLiteral("viel"));
+            // The question first; the refusal comes up only once it is answered.
+            sobald(&u.haupt, QStringLiteral("meldung"), [&](QWidget* box) {
+                gefragt.text = teil<QLabel>(box, QStringLiteral("text"))->text();
+                beantworten(&u.haupt, &verweigert);
+                QTest::mouseClick(knopf_mit(box, QStringLiteral("Ja")), Qt::LeftButton);
+            });
+            QTest::keyClick(prozent, Qt::Key_Escape);
+            offen_danach = selbst && selbst->isVisible();
+            if (offen_danach) QCOMPARE(prozent->text(), QStringLiteral("viel"));
+        });
+        QVERIFY(offen_danach);
+        QCOMPARE(gefragt.text, QStringLiteral("Änderungen an „Nord“ speichern?"));
+        QCOMPARE(
+            verweigert.text,
+            QStringLiteral("Die Standard-Auszahlung muss eine Zahl sein (z. B. 100 oder 85,5)."));
+        QCOMPARE(u.db.haendler(nord)->standard_prozent, 100.0);
+    }
+
     // Rules are listed sorted with their percentage; "Entfernen" deletes the selected one at
     // once, so closing reports a change without "Speichern"; without a selection it does nothing.
     void regeln_entfernen() {
@@ -753,8 +871,8 @@ class HaendlerDialogTest : public QObject {
         QCOMPARE(nochmal.titel, gefragt.titel);
     }
 
-    // Closing without "Speichern" (Escape, the close button, "Schließen") drops every edit of
-    // the form: identifiers, percentages, capitals box, own scale.
+    // Closing without "Speichern" (Escape, the close button, "Schließen") asks, and "Nein" drops
+    // every edit of the form: identifiers, percentages, capitals box, own scale.
     void schliessen_speichert_nichts_data() {
         QTest::addColumn<QString>("wie");
         QTest::newRow("Escape") << "escape";
@@ -767,6 +885,7 @@ class HaendlerDialogTest : public QObject {
         const auto hid = u.haendler("Nord", {{"freenet", "1"}});
         u.db.regel_setzen(hid, "Aktivierung", 50);
         const std::string vorher = u.abbild();
+        Meldung gefragt;
         const bool geaendert =
             u.zeigen(new HaendlerDialog(&u.haupt, u.db, hid), [&](HaendlerDialog* d) {
                 teil<QLineEdit>(d, "name")->setText(QStringLiteral("Anders"));
@@ -775,6 +894,7 @@ class HaendlerDialogTest : public QObject {
                 teil<QLineEdit>(d, "kennung_wert")->setText(QStringLiteral("2"));
                 QTest::mouseClick(teil<QPushButton>(d, "kennung_dazu"), Qt::LeftButton);
                 QTest::mouseClick(teil<QRadioButton>(d, "staffel_eigen"), Qt::LeftButton);
+                beantworten(&u.haupt, &gefragt, QStringLiteral("Nein"));
                 if (wie == "escape")
                     QTest::keyClick(teil<QLineEdit>(d, "name"), Qt::Key_Escape);
                 else if (wie == "schliessen")
@@ -784,26 +904,33 @@ class HaendlerDialogTest : public QObject {
                                       Qt::LeftButton);
             });
         QVERIFY(!geaendert);
+        QCOMPARE(gefragt.text, QStringLiteral("Änderungen an „Nord“ speichern?"));
         QCOMPARE(u.abbild(), vorher);
     }
 
-    // The dealer dialog closed through its title bar while the scale dialog is open over it:
-    // the wait for the scale dialog ends and nothing of the closed dialog is touched afterwards.
-    void geschlossen_waehrend_staffel_offen() {
+    // The dealer dialog's close button clicked while the scale dialog is open over it: the
+    // dealer dialog cannot ask about its input then, so it stays and brings the scale dialog
+    // forward; the input is asked about once the scale dialog is gone.
+    void schliessen_waehrend_staffel_offen() {
         Umfeld u;
         const auto hid = u.haendler("Nord");
         const std::string vorher = u.abbild();
         QPointer<HaendlerDialog> dialog;
+        bool noch_offen = false;
         const bool geaendert =
             u.zeigen(new HaendlerDialog(&u.haupt, u.db, hid), [&](HaendlerDialog* d) {
                 dialog = d;
                 QTest::mouseClick(teil<QRadioButton>(d, "staffel_eigen"), Qt::LeftButton);
-                sobald(&u.haupt, QStringLiteral("staffel_dialog"), [&](QWidget*) {
+                sobald(&u.haupt, QStringLiteral("staffel_dialog"), [&](QWidget* staffel) {
                     QTest::mouseClick(dialog->titelleiste()->knopf(QStringLiteral("close")),
+                                      Qt::LeftButton);
+                    noch_offen = dialog && dialog->isVisible() && staffel->isVisible();
+                    QTest::mouseClick(knopf_mit(staffel, QStringLiteral("Abbrechen")),
                                       Qt::LeftButton);
                 });
                 QTest::mouseClick(teil<QPushButton>(d, "staffel_bearbeiten"), Qt::LeftButton);
             });
+        QVERIFY(noch_offen);
         QVERIFY(!geaendert);
         QVERIFY(dialog.isNull());
         QCOMPARE(u.abbild(), vorher);

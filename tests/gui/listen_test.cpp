@@ -586,6 +586,13 @@ class ListenTest : public QObject {
         QCOMPARE(q(leer.status().pos), " 0 Positionen");
         QCOMPARE(q(leer.status().orig), " Provision: 0,00 €");
         QCOMPARE(q(leer.status().ausz), " Auszahlung: 0,00 €");
+        // One position is "1 Position", never "1 Positionen".
+        for (const auto& [anzahl, text] : std::vector<std::pair<std::size_t, QString>>{
+                 {0, " 0 Positionen"}, {1, " 1 Position"}, {2, " 2 Positionen"}}) {
+            Summen s;
+            s.anzahl = anzahl;
+            QCOMPARE(q(status_gesamt(s).pos), text);
+        }
     }
 
     void titel() {

@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QSizeGrip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +36,22 @@ QPoint platzierung(const QRect& aufrufer, const QSize& groesse) {
     const int x = aufrufer.left() + std::max(0, (aufrufer.width() - groesse.width()) / 2);
     const int y = aufrufer.top() + std::max(0, (aufrufer.height() - groesse.height()) / 3);
     return {std::max(0, x), std::max(0, y)};
+}
+
+QRect in_bildschirm(const QRect& fenster, const QRect& verfuegbar) {
+    const QSize groesse = fenster.size().boundedTo(verfuegbar.size());
+    const int x = std::clamp(fenster.left(), verfuegbar.left(),
+                             verfuegbar.left() + verfuegbar.width() - groesse.width());
+    const int y = std::clamp(fenster.top(), verfuegbar.top(),
+                             verfuegbar.top() + verfuegbar.height() - groesse.height());
+    return {QPoint(x, y), groesse};
+}
+
+QRect verfuegbarer_bereich(const QWidget* aufrufer) {
+    QScreen* bildschirm =
+        aufrufer ? QGuiApplication::screenAt(aufrufer->geometry().center()) : nullptr;
+    if (!bildschirm) bildschirm = QGuiApplication::primaryScreen();
+    return bildschirm ? bildschirm->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
 }
 
 Dialog::Dialog(QWidget* master, const QString& titel, bool resizable)
@@ -60,6 +78,10 @@ Dialog::Dialog(QWidget* master, const QString& titel, bool resizable)
         layout_->setContentsMargins(0, 0, 0, 0);
     }
     if (!resizable_) layout_->setSizeConstraint(QLayout::SetFixedSize);
+    if (resizable_ && KLASSISCH) {
+        griff_ = new QSizeGrip(this);
+        griff_->setObjectName(QStringLiteral("groessengriff"));
+    }
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -84,10 +106,28 @@ bool Dialog::anzeigen(QWidget* fokus) {
         return false;
     }
     adjustSize();
-    if (resizable_) setMinimumSize(sizeHint());
-    const QRect ueber = aufrufer_ ? aufrufer_->geometry() : QRect(QPoint(0, 0), size());
-    move(platzierung(ueber, size()));
+    // Every dialog fits the free area of its screen: a resizable one is made smaller (its content
+    // scrolls or shrinks), a fixed one at least keeps its top left corner and its buttons in view
+    // as far as they fit.
+    const QRect verfuegbar = verfuegbarer_bereich(aufrufer_);
+    if (resizable_) {
+        setMinimumSize(sizeHint().boundedTo(verfuegbar.size()));
+        resize(size().boundedTo(verfuegbar.size()));
+    }
+    // A box without a caller (the questions at start) stands in the middle of the primary screen.
+    const QPoint lage = aufrufer_ ? platzierung(aufrufer_->geometry(), size())
+                                  : verfuegbar.center() - rect().center();
+    move(in_bildschirm(QRect(lage, size()), verfuegbar).topLeft());
     show();
+    // The system's frame is known only now: the frame, too, must lie on the screen.
+    const QRect rahmen = frameGeometry();
+    const QRect innen = in_bildschirm(rahmen, verfuegbar);
+    if (resizable_ && innen.size() != rahmen.size()) {
+        const QSize kleiner = size() - (rahmen.size() - innen.size());
+        setMinimumSize(minimumSize().boundedTo(kleiner));
+        resize(kleiner);
+    }
+    if (innen.topLeft() != rahmen.topLeft()) move(innen.topLeft());
     if (KLASSISCH && win32::taskleisteneintrag(this)) {
         // The taskbar notices a changed style only when the window is shown.
         hide();
@@ -127,15 +167,19 @@ void Dialog::destroy() {
     }
 }
 
-void Dialog::abbrechen() {
-    // A dialog waiting for a box opened from it closes only after that box: its code is still
-    // running below the box's wait, so it brings the box forward instead (its self-drawn close
-    // button stays clickable while the box is open).
+bool Dialog::box_vorn() {
     for (QWidget* w : sperrbereiche(this)) {
         if (!gesperrt(w)) continue;
         if (auto* vorn = dynamic_cast<NachVorn*>(oberstes())) vorn->nach_vorn(true);
-        return;
+        return true;
     }
+    return false;
+}
+
+void Dialog::abbrechen() {
+    // A dialog waiting for a box opened from it closes only after that box (its self-drawn close
+    // button stays clickable while the box is open).
+    if (box_vorn()) return;
     ergebnis_verwerfen();
     destroy();
 }
@@ -177,6 +221,15 @@ void Dialog::return_taste(std::function<void()> befehl) {
 void Dialog::closeEvent(QCloseEvent* ereignis) {
     ereignis->ignore();
     abbrechen();
+}
+
+void Dialog::resizeEvent(QResizeEvent* ereignis) {
+    QWidget::resizeEvent(ereignis);
+    if (!griff_) return;
+    // In the bottom right corner, inside the border.
+    griff_->resize(griff_->sizeHint());
+    griff_->move(width() - griff_->width() - 4, height() - griff_->height() - 4);
+    griff_->raise();
 }
 
 void Dialog::paintEvent(QPaintEvent* ereignis) {

@@ -37,6 +37,14 @@ void schliesst_setzen(bool an);
 // is larger, never at negative coordinates.
 QPoint platzierung(const QRect& aufrufer, const QSize& groesse);
 
+// A window rectangle moved (and, where it is larger, cut down) so that it lies wholly inside
+// `verfuegbar`, the free area of a screen (without task bar and docks).
+QRect in_bildschirm(const QRect& fenster, const QRect& verfuegbar);
+
+// The free area of the screen a window over `aufrufer` opens on: the screen under the caller's
+// centre, else the primary screen (also without a caller).
+QRect verfuegbarer_bereich(const QWidget* aufrufer);
+
 class Dialog : public QWidget, public NachVorn, public Abbrechbar {
     Q_OBJECT
   public:
@@ -87,13 +95,20 @@ class Dialog : public QWidget, public NachVorn, public Abbrechbar {
     // Forgets the result (called by abbrechen before the dialog closes).
     virtual void ergebnis_verwerfen() {}
 
+    // While a box opened from this dialog is still open, brings that box forward and gives true:
+    // this dialog's code is still running below the box's wait, so it must not close yet.
+    bool box_vorn();
+
     void closeEvent(QCloseEvent* ereignis) override;
     void paintEvent(QPaintEvent* ereignis) override;
+    void resizeEvent(QResizeEvent* ereignis) override;
 
   private:
     QPointer<QWidget> aufrufer_;
     Titelleiste* titelleiste_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
+    // The corner to pull a resizable dialog larger by (win95 design: no system frame to pull).
+    QWidget* griff_ = nullptr;
     std::unique_ptr<Sperre> sperre_;
     bool resizable_;
     bool zerstoert_ = false;

@@ -14,11 +14,11 @@ namespace kelvaro::gui {
 namespace {
 
 // A message box: the icon at scale 2, the text wrapped at `umbruch` pixels beside it, a row of
-// buttons below, each giving its value.
+// buttons below, each giving its value (a button without a value cancels the box).
 class Meldungsbox : public ErgebnisDialog<bool> {
   public:
     Meldungsbox(QWidget* master, const QString& titel, const QString& text, const QString& icon,
-                const std::vector<std::pair<QString, bool>>& knoepfe, int standard,
+                const std::vector<std::pair<QString, std::optional<bool>>>& knoepfe, int standard,
                 int umbruch = UMBRUCH)
         : ErgebnisDialog<bool>(master, titel) {
         setObjectName(QStringLiteral("meldung"));
@@ -48,11 +48,17 @@ class Meldungsbox : public ErgebnisDialog<bool> {
 
         std::vector<std::pair<QString, std::function<void()>>> befehle;
         for (const auto& [beschriftung, wert] : knoepfe)
-            befehle.emplace_back(beschriftung, [this, w = wert] { fertig(w); });
+            befehle.emplace_back(beschriftung, [this, w = wert] {
+                if (w)
+                    fertig(*w);
+                else
+                    abbrechen();
+            });
         hauptlayout()->addSpacing(4);
         hauptlayout()->addWidget(knopfleiste(befehle, standard), 0, Qt::AlignHCenter);
         hauptlayout()->addSpacing(12);
-        const bool standard_wert = knoepfe.at(static_cast<std::size_t>(standard)).second;
+        const bool standard_wert =
+            knoepfe.at(static_cast<std::size_t>(standard)).second.value_or(false);
         return_taste([this, standard_wert] { fertig(standard_wert); });
     }
 };
@@ -128,6 +134,13 @@ bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent) 
                                 "laut Abrechnung aus.\n\nTrotzdem speichern?")
                      .arg(QString::fromStdString(fmt_percent(prozent))),
                  QStringLiteral("Ja"), QStringLiteral("Nein"), false);
+}
+
+std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, const QString& text,
+                                        const QString& ja, const QString& nein) {
+    auto* box = new Meldungsbox(master, titel, text, QStringLiteral("frage"),
+                                {{ja, true}, {nein, false}, {QStringLiteral("Abbrechen"), {}}}, 0);
+    return box->zeigen();
 }
 
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,

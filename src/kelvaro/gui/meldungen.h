@@ -30,6 +30,12 @@ bool frage(QWidget* master, const QString& titel, const QString& text,
 // stored (0 to 100 % without a question).
 bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent);
 
+// A question that can also be withdrawn: true for `ja`, false for `nein`, nothing for
+// "Abbrechen", Escape and the close button. Return chooses `ja`.
+std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, const QString& text,
+                                        const QString& ja = QStringLiteral("Ja"),
+                                        const QString& nein = QStringLiteral("Nein"));
+
 // One line of input: the text exactly as typed (possibly empty), or nothing if cancelled.
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
                                const QString& wert = {});

@@ -442,6 +442,7 @@ bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
     try {
         if (!format_->zeile(Datensatz(spalten_, zeile), quelle_, p)) {
             positionen_.pop_back();
+            uebersprungen_.push_back(nummer);
             return true;
         }
     } catch (...) {

@@ -92,6 +92,9 @@ class TabellenLeser {
     void zeilen_erwartet(std::uint64_t anzahl);
     // Nothing when no header row was found, else the format and the positions read (maybe none).
     std::optional<std::pair<const Format*, std::vector<Position>>> ergebnis() &&;
+    // The numbers of the rows that held something but were skipped by the format's rule (no
+    // amount), in reading order.
+    const std::vector<std::uint64_t>& uebersprungen() const { return uebersprungen_; }
 
   private:
     void kopf_uebernehmen(const Format* format, const Zeile& kopf,
@@ -113,6 +116,7 @@ class TabellenLeser {
     };
     std::vector<RohSpalte> roh_spalten_;
     std::vector<Position> positionen_;
+    std::vector<std::uint64_t> uebersprungen_;
     mutable std::size_t roh_laenge_ = 0;  // of the last raw row written
 };
 

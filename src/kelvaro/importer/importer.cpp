@@ -49,6 +49,7 @@ struct GefundenesBlatt {
     std::string name;
     std::string format;
     std::vector<Position> positionen;
+    std::vector<std::uint64_t> uebersprungen;  // rows with content but no amount
 };
 
 // Receives a file's sheets from a reader and reads each sheet's table as its rows arrive.
@@ -90,11 +91,12 @@ class DateiLeser final : public ZeilenEmpfaenger {
   private:
     void abschliessen() {
         if (!leser_) return;
+        std::vector<std::uint64_t> uebersprungen = leser_->uebersprungen();
         auto ergebnis = std::move(*leser_).ergebnis();
         leser_.reset();
         if (ergebnis && !ergebnis->second.empty())
-            gefunden_.push_back(
-                {name_, std::string(ergebnis->first->key()), std::move(ergebnis->second)});
+            gefunden_.push_back({name_, std::string(ergebnis->first->key()),
+                                 std::move(ergebnis->second), std::move(uebersprungen)});
     }
 
     std::string datei_;
@@ -104,6 +106,19 @@ class DateiLeser final : public ZeilenEmpfaenger {
     std::vector<GefundenesBlatt> gefunden_;
     std::exception_ptr fehler_;
 };
+
+// The warning for rows skipped without an amount: "Zeile 17 ohne Betrag übersprungen", with
+// many rows the first five and how many more.
+std::string uebersprungen_text(const std::vector<std::uint64_t>& zeilen, const std::string& blatt) {
+    constexpr std::size_t GENANNT = 5;
+    std::string out = blatt.empty() ? std::string() : "Blatt „" + blatt + "“: ";
+    out += zeilen.size() == 1 ? "Zeile " : "Zeilen ";
+    for (std::size_t i = 0; i < zeilen.size() && i < GENANNT; ++i)
+        out += (i == 0 ? "" : ", ") + std::to_string(zeilen[i]);
+    if (zeilen.size() > GENANNT)
+        out += " und " + std::to_string(zeilen.size() - GENANNT) + " weitere";
+    return out + " ohne Betrag übersprungen";
+}
 
 std::string endung(const std::filesystem::path& pfad) {
     std::string name = datei_name(pfad);
@@ -172,6 +187,12 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
             erg.warnungen.push_back("Nur die erste Seite „" + erstes +
                                     "“ übernommen, ignoriert: " + verbinden(ignoriert, ", "));
     }
+
+    // A row that held something but no amount is named, so that it can be checked in the file.
+    for (const auto& b : gefunden)
+        if (!b.uebersprungen.empty())
+            erg.warnungen.push_back(
+                uebersprungen_text(b.uebersprungen, gefunden.size() > 1 ? b.name : std::string()));
 
     std::set<std::string> formate;
     erg.positionen = std::move(gefunden.front().positionen);

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace kelvaro::gui {
 
 namespace {
@@ -22,8 +24,10 @@ QString q(const std::string& s) {
 
 template <class Modell>
 void spalten_einrichten(QTreeView* baum) {
+    // As wide as given, or as the heading needs in the font at hand.
     for (int i = 0; i < Modell::SPALTENZAHL; ++i)
-        baum->setColumnWidth(i, Modell::SPALTEN[i].breite);
+        baum->setColumnWidth(
+            i, std::max(Modell::SPALTEN[i].breite, baum->header()->sectionSizeHint(i)));
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ void App::_nach_haendler_aenderung() {
 }
 
 void App::haendler(std::optional<std::int64_t> hid, std::optional<Kennung> neue_kennung) {
+    // Opened from the menu, the tool bar or Ctrl+H: on the dealer chosen in the list.
+    if (!hid && !neue_kennung && ansicht_ > 0) hid = ansicht_;
     if ((new HaendlerDialog(this, *db_, hid, std::move(neue_kennung)))->zeigen())
         _nach_haendler_aenderung();
 }

@@ -314,8 +314,8 @@ std::string tabellen_titel(std::int64_t ansicht, const HaendlerNamen& namen) {
 }
 
 Statustexte status_gesamt(const Summen& s) {
-    return {" " + std::to_string(s.anzahl) + " Positionen", " Provision: " + fmt(s.orig),
-            " Auszahlung: " + fmt(s.ausz)};
+    return {" " + std::to_string(s.anzahl) + (s.anzahl == 1 ? " Position" : " Positionen"),
+            " Provision: " + fmt(s.orig), " Auszahlung: " + fmt(s.ausz)};
 }
 
 Statustexte status_auswahl(const Summen& s) {

@@ -17,12 +17,16 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -101,6 +105,40 @@ QTreeView* liste_bauen(QWidget* master, QVBoxLayout* ziel, int zeilen, const QSt
     ziel->addWidget(rahmen, 1);
     return tree;
 }
+
+// The form in the scroll area. Its lists are as high as their rows ask (3 rows) and grow with
+// the window from there: a list's own preferred height is not asked for, so the form scrolls
+// only on a screen too low for that.
+class Formularflaeche final : public QWidget {
+  public:
+    using QWidget::QWidget;
+    int heightForWidth(int) const override { return minimumSizeHint().height(); }
+};
+
+// The scrolled part of the dialog: as large as its form needs, so that the dialog opens without
+// scroll bars wherever the screen allows; lower screens scroll it.
+class Rollbereich final : public QScrollArea {
+  public:
+    explicit Rollbereich(QWidget* master) : QScrollArea(master) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setBackgroundRole(QPalette::Window);
+        viewport()->setBackgroundRole(QPalette::Window);
+    }
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        const int breite = widget()->sizeHint().width();
+        return {breite + verticalScrollBar()->sizeHint().width(),
+                widget()->minimumSizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        if (!widget()) return QScrollArea::minimumSizeHint();
+        // The full width (a vertical scroll bar is enough), height for a few rows.
+        return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(), 160};
+    }
+};
 
 }  // namespace
 
@@ -191,6 +229,8 @@ HaendlerDialog::HaendlerDialog(QWidget* master, Datenbank& db,
             _kennungen = {*neue_kennung};
             _kennungen_zeigen();
         }
+        // The identifier given is the starting point, not input typed by the user.
+        geladen_ = _formular();
     }
 }
 
@@ -203,12 +243,87 @@ QSize HaendlerDialog::sizeHint() const {
 bool HaendlerDialog::zeigen(QWidget* fokus) {
     // The flag outlives the dialog, which is gone when the wait ends.
     const std::shared_ptr<bool> ergebnis = geaendert_;
+    QTimer::singleShot(0, this, [this] { _passend(); });
     zeigen_und_warten(fokus ? fokus : name_);
     return *ergebnis;
 }
 
 void HaendlerDialog::abbrechen() {
-    destroy();
+    if (box_vorn()) return;
+    const QPointer<HaendlerDialog> selbst(this);
+    if (_verlassen_erlaubt() && selbst) destroy();
+}
+
+void HaendlerDialog::_passend() {
+    // The scale text wraps by the width the form finally has: the form's height is known only
+    // once the dialog is shown. Where the screen has room, the dialog grows so that nothing
+    // scrolls; the buttons stay in view either way.
+    const int fehlt = rollbereich_->widget()->height() - rollbereich_->viewport()->height();
+    if (fehlt <= 0 || !screen()) return;
+    const QRect rahmen = frameGeometry();
+    const QRect ziel =
+        in_bildschirm(rahmen.adjusted(0, 0, 0, fehlt), screen()->availableGeometry());
+    resize(width(), height() + ziel.height() - rahmen.height());
+    move(ziel.topLeft());
+}
+
+bool HaendlerDialog::ungespeichert() const {
+    return _formular() != geladen_;
+}
+
+HaendlerDialog::Formular HaendlerDialog::_formular() const {
+    Formular f;
+    f.texte = {name_->text(),
+               ansprechpartner_->text(),
+               email_->text(),
+               standard_prozent_->text(),
+               airtime_prozent_->text(),
+               notiz_->toPlainText(),
+               kennung_wert_->text()};
+    f.aktiv = aktiv_->isChecked();
+    f.caps = caps_->isChecked();
+    f.kennungen = _kennungen;
+    if (staffel_eigen_->isChecked()) f.staffel = _eigene_staffel.value_or(Staffel{});
+    return f;
+}
+
+bool HaendlerDialog::_verlassen_erlaubt() {
+    if (!ungespeichert()) return true;
+    const bool gespeichert = aktuell_ && aktuell_->id != 0;
+    QString name = gespeichert ? q(aktuell_->name) : q(text::strip(name_->text().toStdString()));
+    if (name.isEmpty()) name = QStringLiteral("neuer Händler");
+    const QPointer<HaendlerDialog> selbst(this);
+    const std::optional<bool> speichern = frage_mit_abbrechen(
+        this, QStringLiteral("Händler"), QStringLiteral("Änderungen an „%1“ speichern?").arg(name));
+    // The dialog may have been closed meanwhile (the main window shut down).
+    if (!selbst || !speichern) return false;
+    if (!*speichern) return true;
+    _speichern();
+    // A refused save (a warning was shown) keeps the form and its input.
+    return selbst && !ungespeichert();
+}
+
+void HaendlerDialog::_wechseln() {
+    const auto ziel = _gewaehlt();
+    const QPointer<HaendlerDialog> selbst(this);
+    const bool weiter = _verlassen_erlaubt();
+    if (!selbst) return;
+    if (!weiter) {
+        // The input stays, and so does the dealer it belongs to in the list.
+        const int zeile =
+            aktuell_ && aktuell_->id != 0 ? liste_modell_->zeile_von(aktuell_->id) : -1;
+        laedt_ = true;
+        if (zeile >= 0)
+            liste_->selectionModel()->setCurrentIndex(
+                liste_modell_->index(zeile, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            liste_->selectionModel()->clear();
+        laedt_ = false;
+        return;
+    }
+    // Saving reloads the list: the chosen dealer is looked up again by his id.
+    if (ziel) _liste_laden(ziel);
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -232,13 +347,18 @@ void HaendlerDialog::_bauen() {
         190 + liste_->verticalScrollBar()->sizeHint().width() +
         2 * static_cast<QFrame*>(liste_->parentWidget())->frameWidth());
     connect(liste_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!laedt_) _auswahl();
+        if (!laedt_) _wechseln();
     });
     links->addSpacing(6);
     auto* knoepfe = new QHBoxLayout;
     knoepfe->setSpacing(4);
     auto* neu = knopf(
-        koerper, QStringLiteral("Neu"), [this] { _neu(); }, {}, 8);
+        koerper, QStringLiteral("Neu"),
+        [this] {
+            const QPointer<HaendlerDialog> selbst(this);
+            if (_verlassen_erlaubt() && selbst) _neu();
+        },
+        {}, 8);
     neu->setObjectName(QStringLiteral("neu"));
     auto* loeschen = knopf(
         koerper, QStringLiteral("Löschen"), [this] { _loeschen(); }, {}, 8);
@@ -250,13 +370,20 @@ void HaendlerDialog::_bauen() {
     oben->addLayout(links);
     oben->addSpacing(10);
 
-    auto* rechts = new QVBoxLayout;
+    // The form scrolls where the screen is too low for it; the buttons below stay in view.
+    auto* rollbereich = new Rollbereich(koerper);
+    rollbereich_ = rollbereich;
+    rollbereich->setObjectName(QStringLiteral("formular"));
+    auto* formular = new Formularflaeche(rollbereich);
+    auto* rechts = new QVBoxLayout(formular);
+    rechts->setContentsMargins(0, 0, 0, 0);
     rechts->setSpacing(8);
     rechts->addWidget(_stammdaten());
     rechts->addWidget(_kennungen_gruppe(), 1);
     rechts->addWidget(_staffel_gruppe());
     rechts->addWidget(_regeln_gruppe(), 1);
-    oben->addLayout(rechts, 1);
+    rollbereich->setWidget(formular);
+    oben->addWidget(rollbereich, 1);
     spalten->addLayout(oben, 1);
 
     spalten->addSpacing(8);
@@ -495,6 +622,7 @@ void HaendlerDialog::_auswahl() {
     _staffel_zeigen();
     _kennungen_zeigen();
     _regeln_zeigen();
+    geladen_ = _formular();
 }
 
 void HaendlerDialog::_neu() {
@@ -519,6 +647,7 @@ void HaendlerDialog::_neu() {
     _staffel_zeigen();
     _kennungen_zeigen();
     _regeln_zeigen();
+    geladen_ = _formular();
 }
 
 void HaendlerDialog::_caps_einstellen(std::int64_t hid, bool an) {

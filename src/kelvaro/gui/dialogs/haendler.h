@@ -8,8 +8,10 @@
 
 #include <kelvaro/db.h>
 #include <kelvaro/gui/dialog.h>
+#include <kelvaro/regeln.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -28,6 +30,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTreeView;
 
 namespace kelvaro::gui {
@@ -58,8 +61,14 @@ class HaendlerDialog : public Dialog {
     // Shows the dialog until it is closed; true if anything was stored or deleted meanwhile.
     bool zeigen(QWidget* fokus = nullptr);
 
-    // "Schließen", Escape and the close button: unsaved form contents are dropped.
+    // "Schließen", Escape and the close button. Typed input that was not saved is not dropped
+    // unasked: "Ja" saves it (and closes only if that worked), "Nein" drops it, "Abbrechen" keeps
+    // the dialog open.
     void abbrechen() override;
+
+    // True while the form differs from what it was loaded with (the stored dealer, or the form
+    // of a new one as it opened).
+    bool ungespeichert() const;
 
     // The dealer in the form (id 0 while new and unsaved); absent right after a deletion.
     const std::optional<Haendler>& aktuell() const { return aktuell_; }
@@ -69,6 +78,23 @@ class HaendlerDialog : public Dialog {
 
   private:
     class Tabelle;
+    // What the form holds, to tell typed input from the loaded state.
+    struct Formular {
+        QStringList texte;
+        bool aktiv = false;
+        bool caps = false;
+        std::vector<Kennung> kennungen;
+        std::optional<Staffel> staffel;  // only with the own-scale flag set
+        bool operator==(const Formular&) const = default;
+    };
+    Formular _formular() const;
+    // Asks whether typed input is to be saved; true when the form may be left (saved or
+    // dropped), false when the user stays with it (also when saving failed).
+    bool _verlassen_erlaubt();
+    // The list was clicked: leave the form for the chosen dealer only if allowed.
+    void _wechseln();
+    // Once shown: grows the dialog by what its form still lacks, as far as the screen allows.
+    void _passend();
 
     void _bauen();
     QWidget* _stammdaten();
@@ -100,7 +126,10 @@ class HaendlerDialog : public Dialog {
     // The commission types of the listed rules, in list order (exact texts for the database).
     std::vector<std::string> regel_arten_;
     bool laedt_ = false;
+    // The form as it was loaded.
+    Formular geladen_;
 
+    QScrollArea* rollbereich_ = nullptr;
     QTreeView* liste_ = nullptr;
     Tabelle* liste_modell_ = nullptr;
     QLineEdit* name_ = nullptr;

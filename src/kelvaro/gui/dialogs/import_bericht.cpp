@@ -7,8 +7,12 @@
 #include <kelvaro/text.h>
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -17,6 +21,22 @@
 namespace kelvaro::gui {
 
 namespace {
+
+// Wraps the text of a column at the column's width: the view asks for row heights without
+// telling the width, so the hint does.
+class Umbruch final : public QStyledItemDelegate {
+  public:
+    explicit Umbruch(QTreeView* baum) : QStyledItemDelegate(baum), baum_(baum) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem breite(option);
+        // Only a valid rectangle makes the style wrap: its height does not limit the lines.
+        breite.rect = QRect(0, 0, baum_->columnWidth(index.column()), 10000);
+        return QStyledItemDelegate::sizeHint(breite, index);
+    }
+
+  private:
+    QTreeView* baum_;
+};
 
 QString anbieter_name(const std::string& schluessel) {
     const auto it = ANBIETER.find(schluessel);
@@ -53,6 +73,30 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     dateien_ = textliste_bauen(koerper, spalte, dateimodell, dateihoehe, false, 1);
     dateien_->setObjectName(QStringLiteral("dateien"));
     dateien_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The notes are read in full: their column is as wide as the longest note up to a limit,
+    // grows with the dialog, and a longer note wraps onto further lines of its row.
+    constexpr int HINWEIS = 4;
+    int hinweis = dateien_->columnWidth(HINWEIS);
+    for (const BerichtZeile& z : zeilen)
+        hinweis =
+            std::max(hinweis, dateien_->fontMetrics().horizontalAdvance(qtext(z.hinweis)) + 12);
+    dateien_->setColumnWidth(HINWEIS, std::min(hinweis, 520));
+    dateien_->setWordWrap(true);
+    dateien_->setUniformRowHeights(false);
+    dateien_->setTextElideMode(Qt::ElideNone);
+    dateien_->setItemDelegateForColumn(HINWEIS, new Umbruch(dateien_));
+    auto_breite(dateien_, {{HINWEIS, 1.0}});
+    // A wider or narrower column wraps the notes anew.
+    connect(dateien_->header(), &QHeaderView::sectionResized, dateien_, [this](int spalte) {
+        if (spalte == HINWEIS)
+            QTimer::singleShot(0, dateien_, [this] { dateien_->doItemsLayout(); });
+    });
+    int breite = 0;
+    for (int i = 0; i < dateimodell->columnCount(); ++i) breite += dateien_->columnWidth(i);
+    auto* rahmen = static_cast<QFrame*>(dateien_->parentWidget());
+    rahmen->setMinimumWidth(std::min(breite + 4, 980) +
+                            dateien_->verticalScrollBar()->sizeHint().width() +
+                            2 * rahmen->frameWidth());
 
     if (!offene_.empty()) {
         spalte->addSpacing(10);

@@ -44,6 +44,11 @@ QVariant TextListe::data(const QModelIndex& index, int rolle) const {
     switch (rolle) {
         case Qt::DisplayRole:
             return z.texte.value(index.column());
+        case Qt::ToolTipRole: {
+            // A text the column cuts can be read in full under the pointer.
+            const QString text = z.texte.value(index.column());
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 spalten_[static_cast<std::size_t>(index.column())].ausrichtung | Qt::AlignVCenter);
@@ -80,7 +85,9 @@ QTreeView* textliste_bauen(QWidget* master, QVBoxLayout* ziel, TextListe* modell
     tree->header()->setStretchLastSection(false);
     int breite = 0;
     for (int i = 0; i < static_cast<int>(modell->spalten().size()); ++i) {
-        const int b = modell->spalten()[static_cast<std::size_t>(i)].breite;
+        // As wide as given, or as its heading needs in the font at hand.
+        const int b = std::max(modell->spalten()[static_cast<std::size_t>(i)].breite,
+                               tree->header()->sectionSizeHint(i));
         tree->setColumnWidth(i, b);
         breite += b;
     }

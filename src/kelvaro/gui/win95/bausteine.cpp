@@ -291,7 +291,10 @@ QPushButton* knopf(QWidget* master, const QString& text, std::function<void()> c
     if (breite > 0) {
         // The content width plus padding and border as the design draws them.
         const int rand = MODERN ? 1 : 2;
-        const int innen = icon.isNull() ? zeichenbreite(knopf, breite) : breite;
+        int innen = icon.isNull() ? zeichenbreite(knopf, breite) : breite;
+        // A longer text widens the button: a label is never cut.
+        const int schrift = knopf->fontMetrics().horizontalAdvance(text) + 2;
+        innen = std::max(innen, icon.isNull() ? schrift : knopf->iconSize().width() + 4 + schrift);
         const int padx = icon.isNull() ? 8 : 6;
         knopf->setFixedWidth(innen + 2 * padx + 2 * rand);
     }

@@ -7,6 +7,7 @@
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/meldungen.h>
+#include <kelvaro/gui/menue.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/systemdialoge.h>
@@ -50,6 +51,21 @@ std::string lesen(const fs::path& p) {
 void schreiben(const fs::path& p, const std::string& inhalt) {
     std::ofstream(p, std::ios::binary) << inhalt;
 }
+
+// Makes a widget claim every key for itself, as a line edit does with Ctrl+E ("end of line") under
+// the key scheme of Linux desktops: it accepts the shortcut override. The offscreen platform uses
+// the Windows key scheme, where the line edit claims none of the program's keys.
+class Gierig final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* ereignis) override {
+        if (ereignis->type() != QEvent::ShortcutOverride) return false;
+        ereignis->accept();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -156,23 +172,137 @@ class AppTest : public QObject {
         QVERIFY(lesen(d.ordner.pfad() / "fehler.log").find("Beim Schließen") != std::string::npos);
     }
 
-    // The application-wide keys do nothing while a dialog is open.
-    void tasten_hinter_dialog() {
-        Daten d;
-        App app;
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        QWidget* zweite = nullptr;
-        spaeter([&] {
-            QWidget* b = aktiver_dialog();
-            QVERIFY(b);
-            QTest::keyClick(b, Qt::Key_H, Qt::ControlModifier);
-            QCoreApplication::processEvents();
-            zweite = oberstes() != b ? oberstes() : nullptr;
-            QTest::keyClick(b, Qt::Key_Return);
-        });
-        info(&app, QStringLiteral("Info"), QStringLiteral("Offen"));
-        QVERIFY(zweite == nullptr);
+    // Every key of the menus and the menu bar acts whatever widget of the main window has the
+    // focus, pressed as a user does: in the search field, which has the focus at start, and in the
+    // position table, each claiming the keys for its own editing (Ctrl+E is "end of line" in the
+    // search field on Linux).
+    // Behind an open dialog none of them acts, neither pressed in the dialog nor in the locked
+    // window (Alt+F4 closes the dialog there, see alt_f4_beendet).
+    void menuetasten_data() {
+        QTest::addColumn<int>("taste");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("wirkung");
+        const auto zeile = [](const char* name, Qt::Key taste, Qt::KeyboardModifiers mods,
+                              const char* wirkung) {
+            QTest::newRow(name) << int(taste) << int(mods) << QString::fromUtf8(wirkung);
+        };
+        zeile("Strg+N", Qt::Key_N, Qt::ControlModifier, "Dialog: Neue Abrechnung");
+        zeile("Strg+O", Qt::Key_O, Qt::ControlModifier, "Dialog: Abrechnung öffnen");
+        zeile("Strg+I", Qt::Key_I, Qt::ControlModifier,
+              "dateien_oeffnen: Provisionsabrechnungen importieren");
+        zeile("Strg+E", Qt::Key_E, Qt::ControlModifier, "Dialog: Abrechnungen exportieren");
+        zeile("Strg+H", Qt::Key_H, Qt::ControlModifier, "Dialog: Händler verwalten");
+        zeile("Strg+F", Qt::Key_F, Qt::ControlModifier, "Suchfeld");
+        zeile("F1", Qt::Key_F1, Qt::NoModifier, "Dialog: Kurzanleitung");
+        zeile("F2", Qt::Key_F2, Qt::NoModifier, "Dialog: Betrag ändern");
+        zeile("F4", Qt::Key_F4, Qt::NoModifier, "Dialog: Auszahlung");
+        zeile("Alt+D", Qt::Key_D, Qt::AltModifier, "Menü: Datei");
+        zeile("Alt+B", Qt::Key_B, Qt::AltModifier, "Menü: Bearbeiten");
+        zeile("Alt+H", Qt::Key_H, Qt::AltModifier, "Menü: Händler");
+        zeile("Alt+F4", Qt::Key_F4, Qt::AltModifier, "beendet");
+    }
+    void menuetasten() {
+        QFETCH(int, taste);
+        QFETCH(int, mods);
+        QFETCH(QString, wirkung);
+        const auto t = static_cast<Qt::Key>(taste);
+        const auto m = static_cast<Qt::KeyboardModifiers>(mods);
+        for (const auto& [design, in_tabelle] :
+             {std::pair{"modern", false}, std::pair{"modern", true}, std::pair{"win95", false},
+              std::pair{"win95", true}}) {
+            // Alt+F4 is the frame's own key in the win95 design only; in the modern design the
+            // window system turns it into the close request.
+            if (wirkung == QLatin1String("beendet") && design != std::string_view("win95"))
+                continue;
+            Daten d;
+            std::ofstream(d.einstellungen()) << "{\"design\": \"" << design << "\"}";
+            {
+                Datenbank db(d.db());
+                test::kleiner_monat(db);
+            }
+            test::FakeSystemdialoge systemdialoge;
+            App app;
+            app.show();
+            QVERIFY(QTest::qWaitForWindowActive(&app));
+            QCOMPARE(QApplication::focusWidget(), app.suchfeld());
+            QWidget* fokus = app.suchfeld();
+            if (in_tabelle) {
+                // A click below the last row: the table takes the focus and nothing is selected.
+                QWidget* flaeche = app.ptree()->viewport();
+                QTest::mouseClick(flaeche, Qt::LeftButton, {}, QPoint(5, flaeche->height() - 3));
+                QCOMPARE(QApplication::focusWidget(), app.ptree());
+                QVERIFY(app.ptree()->selectionModel()->selectedRows().isEmpty());
+                fokus = app.ptree();
+            }
+            Gierig gierig;
+            fokus->installEventFilter(&gierig);
+            auto* leiste = app.findChild<Menueleiste*>();
+            // What a key did; a dialog it opened is cancelled, a menu closed.
+            const auto beobachten = [&] {
+                if (QWidget* b = oberstes()) {
+                    const QString titel = b->windowTitle();
+                    if (auto* a = dynamic_cast<Abbrechbar*>(b)) a->abbrechen();
+                    return QStringLiteral("Dialog: ") + titel;
+                }
+                if (Leisteneintrag* k = leiste->offener_knopf()) {
+                    leiste->schliessen();
+                    return QStringLiteral("Menü: ") + k->text();
+                }
+                if (!systemdialoge.aufrufe.isEmpty()) return systemdialoge.aufrufe.takeFirst();
+                if (app.schliesst()) return QStringLiteral("beendet");
+                if (QApplication::focusWidget() == app.suchfeld() &&
+                    (fokus != app.suchfeld() || app.suchfeld()->hasSelectedText()))
+                    return QStringLiteral("Suchfeld");
+                return QStringLiteral("nichts");
+            };
+
+            if (wirkung != QLatin1String("beendet")) {
+                // Behind a dialog: the key in the dialog and in the locked window does nothing.
+                QStringList dahinter;
+                spaeter([&] {
+                    QPointer<QWidget> box = aktiver_dialog();
+                    QVERIFY(box);
+                    for (QWidget* ziel : {QApplication::focusWidget(), fokus}) {
+                        // A dialog the key opened would wait in its own loop: record and cancel.
+                        QTimer::singleShot(0, qApp, [&] {
+                            if (QWidget* b = oberstes(); b && b != box) dahinter << beobachten();
+                        });
+                        QTest::keyClick(ziel, t, m);
+                        QCoreApplication::processEvents();
+                        if (leiste->offener_knopf()) dahinter << beobachten();
+                        if (!systemdialoge.aufrufe.isEmpty()) dahinter << beobachten();
+                        if (app.schliesst()) dahinter << QStringLiteral("beendet");
+                        if (QApplication::focusWidget() == app.suchfeld())
+                            dahinter << QStringLiteral("Suchfeld");
+                        if (!box || oberstes() != box) {
+                            dahinter << QStringLiteral("Info geschlossen");
+                            return;
+                        }
+                    }
+                    QTest::keyClick(box, Qt::Key_Return);
+                });
+                info(&app, QStringLiteral("Info"), QStringLiteral("Offen"));
+                QCOMPARE(dahinter.join(QLatin1Char('|')), QString());
+                QTRY_VERIFY(!offen());
+                QTRY_VERIFY(QApplication::activeWindow() == &app);
+                // The closed box gives the focus to the main window itself; the user clicks back.
+                if (in_tabelle)
+                    QTest::mouseClick(app.ptree()->viewport(), Qt::LeftButton, {},
+                                      QPoint(5, app.ptree()->viewport()->height() - 3));
+                else
+                    QTest::mouseClick(app.suchfeld(), Qt::LeftButton);
+                QCOMPARE(QApplication::focusWidget(), fokus);
+            }
+
+            // In the search field Ctrl+F shows itself by selecting the text typed there.
+            if (fokus == app.suchfeld()) QTest::keyClicks(app.suchfeld(), QStringLiteral("Kraus"));
+            QString gesehen;
+            QTimer::singleShot(0, qApp, [&] { gesehen = beobachten(); });
+            QTest::keyClick(QApplication::focusWidget(), t, m);
+            QTRY_VERIFY(!gesehen.isEmpty());
+            QCOMPARE(gesehen, wirkung);
+            QTRY_VERIFY(!offen());
+        }
     }
 
     // The settlement changed last is shown at start, with its title, dealers and sums.

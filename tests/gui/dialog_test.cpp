@@ -150,6 +150,35 @@ class DialogTest : public QObject {
         QVERIFY(!offen());
     }
 
+    // The tests' box answerer: a box nobody expected (an error in between) is cancelled, so the
+    // test cannot hang, and fails the test unless the test allowed extras.
+    void boxen_unerwartet_data() {
+        QTest::addColumn<bool>("erlaubt");
+        QTest::newRow("schlägt fehl") << false;
+        QTest::newRow("erlaubt") << true;
+    }
+    void boxen_unerwartet() {
+        QFETCH(bool, erlaubt);
+        Hauptfenster haupt;
+        bool antwort = false;
+        QStringList gesehen;
+        {
+            kelvaro::test::Boxen boxen;
+            boxen.antwort(QStringLiteral("Frage"), QStringLiteral("Ja"));
+            if (erlaubt) boxen.extras_erlaubt();
+            info(&haupt.fenster, QStringLiteral("Fehler"), QStringLiteral("Dazwischen"));
+            antwort = kelvaro::gui::frage(&haupt.fenster, QStringLiteral("Frage"),
+                                          QStringLiteral("Weiter?"));
+            QTRY_VERIFY(boxen.fertig());
+            gesehen = boxen.gesehen;
+            // The failure comes when the answerer goes; a check after it would pass unexpectedly.
+            if (!erlaubt) QEXPECT_FAIL("", "an unexpected box fails the test", Continue);
+        }
+        QVERIFY(antwort);
+        QCOMPARE(gesehen, (QStringList{QStringLiteral("Fehler: Dazwischen"),
+                                       QStringLiteral("Frage: Weiter?")}));
+    }
+
     // eingabe: the text exactly as typed, an empty text is no cancel, cancelling gives nothing.
     void eingabe_data() {
         QTest::addColumn<bool>("klassisch");

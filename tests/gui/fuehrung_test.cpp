@@ -178,7 +178,7 @@ class FuehrungTest : public QObject {
         App::start_hilfen = true;
         App app;
         app.show();
-        QTest::qWait(800);
+        QVERIFY(test::nach_zeitgebern({600}));  // past the start's 500 ms for the tip
         QVERIFY(!offen());
     }
 };

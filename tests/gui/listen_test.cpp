@@ -286,8 +286,7 @@ class ListenTest : public QObject {
         b.db.abrechnen({b.pid[2]});                   // Vodafone: settled
         b.db.haendler_zuweisen({b.pid[4]}, b.anton);  // anton's: fixed
         b.db.betrag_setzen(b.pid[5], 400);            // same amount by hand: blue, not plain
-        const PositionZeile bonus_zeile = b.positionen().back();
-        const std::int64_t bonus = bonus_zeile.id;
+        const std::int64_t bonus = b.positionen().back().id;
 
         Tabelle t;
         t.neu(b, ALLE);
@@ -307,9 +306,8 @@ class ListenTest : public QObject {
             {b.pid[4], "Kunde", "", "01.10.–07.10.", "300 (fest)", "100 %", "7,00 €", "7,00 €",
              std::nullopt},
             {b.pid[5], "Kunde", "", "01.10.–07.10.", "999", "manuell", "4,00 €", "4,00 €", blau},
-            {bonus, "Kunde", "", "01.10.–07.10.", "100", "Staffel", "50,00 €",
-             q(fmt(bonus_zeile.betrag)),
-             bonus_zeile.betrag != bonus_zeile.betrag_orig ? std::optional(rot) : std::nullopt},
+            // One card on the standard scale pays 5,00 € of the 50,00 € bonus: red, it differs.
+            {bonus, "Kunde", "", "01.10.–07.10.", "100", "Staffel", "50,00 €", "5,00 €", rot},
         };
         for (const auto& f : faelle) {
             QModelIndex i = t.zeile(f.pid);

@@ -17,6 +17,7 @@
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
 
+#include <QCheckBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QMimeData>
@@ -43,6 +44,7 @@ struct Zeile {
     std::string kennung;
     Cent cent;
     std::string name;
+    std::string aktiv = "02.10.2026";
 };
 
 fs::path freenet_liste(const fs::path& pfad, const std::vector<Zeile>& zeilen) {
@@ -50,9 +52,9 @@ fs::path freenet_liste(const fs::path& pfad, const std::vector<Zeile>& zeilen) {
     aus << "Zeitraum;Vergütungsart;Unterhändler;Haendlernummer;Aktiv;Rufnummer;IMEI_SN;"
            "Kundenvorname;Kundename;Tarif;Betrag\n";
     for (const auto& z : zeilen)
-        aus << "2026.10.01-2026.10.07;Aktivierung;" << z.kennung << ";;02.10.2026;0151" << z.cent
-            << ";35;Eva;" << z.name << ";Allnet;" << z.cent / 100 << "," << (z.cent % 100) / 10
-            << z.cent % 10 << "\n";
+        aus << "2026.10.01-2026.10.07;Aktivierung;" << z.kennung << ";;" << z.aktiv << ";0151"
+            << z.cent << ";35;Eva;" << z.name << ";Allnet;" << z.cent / 100 << ","
+            << (z.cent % 100) / 10 << z.cent % 10 << "\n";
     return pfad;
 }
 
@@ -111,6 +113,18 @@ QString mit_export(const std::function<void()>& befehl, std::optional<QString> t
     bis_fertig(boxen, befehl);
     return meldung;
 }
+
+// The main window over a test's data folder, shown, with the system's dialogs replaced and the
+// export folder "export" in the data folder set in its settings.
+struct Exportfenster {
+    fs::path ziel;
+    test::FakeSystemdialoge system;
+    App app;
+    explicit Exportfenster(const Daten& d) : ziel(d.ordner.pfad() / "export") {
+        app.settings()["export_ordner"] = ziel.string();
+        app.show();
+    }
+};
 
 // Clicks "Abbrechen" once in the progress window as soon as it shows. The window reacts only
 // between files: a zero timer finds it there.
@@ -336,11 +350,8 @@ class MonatTest : public QObject {
             Datenbank db(d.db());
             m = test::kleiner_monat(db);
         }
-        const fs::path ziel = d.ordner.pfad() / "export";
-        test::FakeSystemdialoge system;
-        App app;
-        app.settings()["export_ordner"] = ziel.string();
-        app.show();
+        Exportfenster fenster(d);
+        auto& [ziel, system, app] = fenster;
         QVERIFY(QTest::qWaitForWindowActive(&app));
         QCOMPARE(DESIGN, design);
         const QString meldung =
@@ -352,8 +363,11 @@ class MonatTest : public QObject {
         const fs::path nord = ziel / "Handy Shop Nord - Oktober 2026.xlsx";
         QVERIFY(fs::exists(nord));
         QVERIFY(fs::exists(ziel / "Mobilfunk Süd - Oktober 2026.xlsx"));
-        const auto zeilen = statement(nord);
-        QVERIFY(!zeilen.empty());
+        // Zoë Weiß's line was settled before and Greta Lind's airtime pays 0,00 €: both stay out.
+        using Zeilen = std::vector<std::pair<std::string, double>>;
+        QCOMPARE(statement(nord),
+                 (Zeilen{{"Kraus", 102.0}, {"Müßig", 70.0}, {"PETER HAAS", 127.5}}));
+        QCOMPARE(statement(ziel / "Mobilfunk Süd - Oktober 2026.xlsx"), (Zeilen{{"Straße", 40.0}}));
         for (const auto& p : app.positionen())
             if (p.haendler_id > 0) QVERIFY2(p.abgerechnet, p.name.value_or("").c_str());
         QCOMPARE(system.geoeffnete_ordner, QStringList{qs(ziel)});
@@ -363,6 +377,115 @@ class MonatTest : public QObject {
         bis_fertig(nochmal, [&] { app.exportieren(); });
         QVERIFY(nochmal.gesehen.value(0).contains(
             QStringLiteral("Alle Positionen dieser Abrechnung sind bereits abgerechnet.")));
+    }
+
+    // The export through the main window (Ctrl+E where the focus is at start), read back row by
+    // row: a line settled before, a line paid in an earlier settlement and imported again, and a
+    // line of 0,00 € stay out; the period of the dialog limits the lines, and only the lines
+    // passed are marked; with marking off every line stays open and no fingerprint is recorded,
+    // so the same lines imported into another settlement are not taken for paid ones.
+    void export_zeilen_data() {
+        QTest::addColumn<QString>("von");
+        QTest::addColumn<QString>("bis");
+        QTest::addColumn<bool>("kennzeichnen");
+        QTest::addColumn<QStringList>("zeilen");       // name: amount of each statement row
+        QTest::addColumn<QStringList>("abgerechnet");  // names settled after the export
+        QTest::addColumn<QString>("hinweis");          // the end of the closing message
+        const QStringList alle{"Alpha: 50", "Beta: 12.34", "Spät: 38.89"};
+        QTest::newRow("alles") << QString() << QString() << true << alle
+                               << QStringList{"Alpha", "Beta", "Erledigt", "Null", "Spät"}
+                               << QStringLiteral(
+                                      "\n\n4 Position(en) als abgerechnet gekennzeichnet.");
+        QTest::newRow("Zeitraum") << QStringLiteral("01.10.2026") << QStringLiteral("06.10.2026")
+                                  << true << QStringList{"Alpha: 50", "Beta: 12.34"}
+                                  << QStringList{"Alpha", "Beta", "Erledigt", "Null"}
+                                  << QStringLiteral(
+                                         "\n\n3 Position(en) als abgerechnet gekennzeichnet.");
+        QTest::newRow("ohne Kennzeichnen")
+            << QString() << QString() << false << alle << QStringList{"Erledigt"}
+            << QStringLiteral("Nord - Oktober 2026.xlsx");
+    }
+    void export_zeilen() {
+        QFETCH(QString, von);
+        QFETCH(QString, bis);
+        QFETCH(bool, kennzeichnen);
+        QFETCH(QStringList, zeilen);
+        QFETCH(QStringList, abgerechnet);
+        QFETCH(QString, hinweis);
+        Daten d;
+        // Paid in September and imported again in October.
+        const Zeile vorher{"11", 6000, "Vorher", "01.10.2026"};
+        const fs::path kw41 =
+            freenet_liste(d.ordner.pfad() / "KW41.csv", {{"11", 10000, "Alpha", "02.10.2026"},
+                                                         {"11", 2468, "Beta", "06.10.2026"},
+                                                         {"11", 0, "Null", "03.10.2026"},
+                                                         {"11", 5000, "Erledigt", "04.10.2026"},
+                                                         {"11", 7777, "Spät", "20.10.2026"},
+                                                         vorher});
+        {
+            Datenbank db(d.db());
+            haendler_anlegen(db, "Nord", "11");
+            const auto september = db.abrechnung_neu("September 2026");
+            db.importieren(september,
+                           lies_datei(freenet_liste(d.ordner.pfad() / "KW40.csv", {vorher})));
+            db.abrechnen({db.positionen(september).at(0).id});
+            const auto oktober = db.abrechnung_neu("Oktober 2026");
+            db.importieren(oktober, lies_datei(kw41));
+            for (const auto& p : db.positionen(oktober))
+                if (p.name == "Erledigt") db.abrechnen({p.id});
+        }
+        Exportfenster fenster(d);
+        auto& [ziel, system, app] = fenster;
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QCOMPARE(app.windowTitle(), QStringLiteral("Kelvaro - [Oktober 2026]"));
+
+        QString meldung;
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Abrechnungen exportieren"),
+                  [&](QWidget* b) {
+                      b->findChild<QLineEdit*>(QStringLiteral("von"))->setText(von);
+                      b->findChild<QLineEdit*>(QStringLiteral("bis"))->setText(bis);
+                      auto* haken = b->findChild<QCheckBox*>(QStringLiteral("kennzeichnen"));
+                      QVERIFY(haken->isChecked());
+                      if (!kennzeichnen) QTest::mouseClick(haken, Qt::LeftButton);
+                      QCOMPARE(haken->isChecked(), kennzeichnen);
+                      QTest::keyClick(b, Qt::Key_Return);
+                  })
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+        });
+        QVERIFY2(meldung.startsWith(QStringLiteral("1 Datei(en) gespeichert in:\n") + qs(ziel)),
+                 qPrintable(meldung));
+        QVERIFY2(meldung.endsWith(hinweis), qPrintable(meldung));
+        QCOMPARE(meldung.contains(QStringLiteral("\nZeitraum: ")), !von.isEmpty());
+
+        QStringList gelesen;
+        for (const auto& [name, euro] : statement(ziel / "Nord - Oktober 2026.xlsx"))
+            gelesen << QString::fromStdString(name) + QStringLiteral(": ") + QString::number(euro);
+        QCOMPARE(gelesen, zeilen);
+        QStringList erledigt;
+        for (const auto& p : app.positionen())
+            if (p.abgerechnet) erledigt << QString::fromStdString(p.name.value_or(""));
+        erledigt.sort();
+        QCOMPARE(erledigt, abgerechnet);
+
+        // The same lines in another settlement: those whose fingerprint was recorded (the settled
+        // ones, and the line paid in September) are taken for paid ones.
+        const auto november = app.db().abrechnung_neu("November 2026");
+        app.db().importieren(november, lies_datei(kw41));
+        QStringList schon_bezahlt;
+        for (const auto& p : app.db().positionen(november))
+            if (p.doppelt) schon_bezahlt << QString::fromStdString(p.name.value_or(""));
+        schon_bezahlt.sort();
+        QStringList erwartet = abgerechnet;
+        erwartet << QStringLiteral("Vorher");
+        erwartet.sort();
+        QCOMPARE(schon_bezahlt, erwartet);
     }
 
     // Dealers whose names give the same file name get distinct files, each with only his own
@@ -394,11 +517,8 @@ class MonatTest : public QObject {
             const auto aid = db.abrechnung_neu("Okt");
             db.importieren(aid, lies_datei(liste));
         }
-        const fs::path ziel = d.ordner.pfad() / "export";
-        test::FakeSystemdialoge system;
-        App app;
-        app.settings()["export_ordner"] = ziel.string();
-        app.show();
+        Exportfenster fenster(d);
+        auto& [ziel, system, app] = fenster;
         const QString meldung = mit_export([&] { app.exportieren(); }, titel);
         QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert")),
                  qPrintable(meldung));
@@ -599,12 +719,9 @@ class MonatTest : public QObject {
             Datenbank db(d.db());
             m = test::kleiner_monat(db);
         }
-        const fs::path ziel = d.ordner.pfad() / "export";
         Fortschritt::verzoegerung_ms = 0;
-        test::FakeSystemdialoge system;
-        App app;
-        app.settings()["export_ordner"] = ziel.string();
-        app.show();
+        Exportfenster fenster(d);
+        auto& [ziel, system, app] = fenster;
         Abbrechen abbrechen;
         const QString meldung = mit_export([&] { app.exportieren(); });
         QVERIFY(abbrechen.geklickt);

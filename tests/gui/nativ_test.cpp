@@ -16,9 +16,11 @@
 #include <memory>
 
 #include "fake_fenstersystem.h"
+#include "gui_hilfen.h"
 
 using namespace kelvaro::gui;
 using kelvaro::gui::test::FakeFenstersystem;
+using kelvaro::test::nach_zeitgebern;
 using win32::Handle;
 using win32::Rechteck;
 
@@ -591,7 +593,7 @@ void NativTest::nie_ohne_windows() {
 
     QVERIFY(!h.rahmen->nativ());
     QVERIFY(!h.rahmen->nativ_an());
-    QTest::qWait(80);  // past the taskbar refresh
+    QVERIFY(nach_zeitgebern({80, 40}));  // past the taskbar refresh and the showing again
     if (w) QVERIFY(w->system.positionen.empty());
     if (w) QVERIFY(w->system.grundstil_geschrieben.empty());
 }
@@ -611,7 +613,7 @@ void NativTest::hauptrahmen_richtet_ein() {
     h.zeigen();
     QSignalSpy spion(h.root->windowHandle(), &QWindow::visibleChanged);
     const int lesen = int(w.system.protokoll.count(QStringLiteral("GetWindowLongW")));
-    QTest::qWait(80);
+    QVERIFY(nach_zeitgebern({80, 40}));  // past the taskbar refresh and the showing again
     QCOMPARE(w.system.positionen.size(), std::size_t{1});
     QCOMPARE(int(w.system.protokoll.count(QStringLiteral("GetWindowLongW"))), lesen);
     QCOMPARE(verborgen(spion), 0);
@@ -648,7 +650,7 @@ void NativTest::hauptrahmen_fenster_spaeter() {
     QVERIFY(h.rahmen->nativ()->client_gleich_fenster());
     QSignalSpy spion(h.root->windowHandle(), &QWindow::visibleChanged);
 
-    QTest::qWait(100);
+    QVERIFY(nach_zeitgebern({80, 40}));  // past the taskbar refresh and the showing again
     QCOMPARE(verborgen(spion), neu_gezeigt);
     QTRY_VERIFY(h.root->isVisible());
     QCOMPARE(w.system.positionen.size(), std::size_t{1});  // showing again sets nothing up anew
@@ -786,7 +788,7 @@ void NativTest::rand_zieht_system() {
                                         : QPoint(g.width() - 2, g.height() - 2);
     druecken(ziel, punkt);
     ziehen(ziel, punkt + QPoint(30, 0));
-    QTest::qWait(40);
+    QVERIFY(nach_zeitgebern({Hauptrahmen::RESIZE_MS * 3}));  // past the frame's own sizing
 
     QCOMPARE(int(w.system.gepostet.size()), code ? 1 : 0);
     if (code) {

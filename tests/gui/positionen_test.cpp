@@ -137,8 +137,8 @@ class PositionenTest : public QObject {
     void init() { schliesst_setzen(false); }
 
     // Return saves and stays, Tab and Down move on within the group, Up moves back, the group's
-    // ends close the editor; an unchanged amount writes nothing; a bad text turns the field red
-    // and Escape then leaves without a change.
+    // ends close the editor; a menu key saves first; an unchanged amount writes nothing; a bad
+    // text turns the field red, a menu key then does nothing, and Escape leaves without a change.
     void inline_editor() {
         Monat t;
         App& app = *t.app;
@@ -178,6 +178,18 @@ class PositionenTest : public QObject {
         QTest::keyClick(app.edit(), Qt::Key_Up);
         QVERIFY(!app.edit());
 
+        // A menu key pressed in the editor saves what was typed first: F2 there opens the editor
+        // again on the amount just saved.
+        waehlen(app, {kraus});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QTest::keyClicks(app.edit(), QStringLiteral("33,30"));
+        QTest::keyClick(app.edit(), Qt::Key_F2);
+        QCOMPARE(position(app, kraus).betrag, Cent{3330});
+        QVERIFY(app.edit());
+        QCOMPARE(app.edit()->text(), QStringLiteral("33,30"));
+        QTest::keyClick(app.edit(), Qt::Key_Escape);
+        QVERIFY(!app.edit());
+
         // An unchanged amount does not make the position manual.
         waehlen(app, {sued});
         QTest::keyClick(app.ptree(), Qt::Key_F2);
@@ -191,6 +203,9 @@ class PositionenTest : public QObject {
         QTest::keyClick(rot, Qt::Key_Return);
         QCOMPARE(app.edit(), rot.data());
         QVERIFY(rot->styleSheet().contains(QStringLiteral("#ffc0c0")));
+        QTest::keyClick(rot, Qt::Key_F2);  // an amount it cannot read: the key does nothing
+        QCOMPARE(app.edit(), rot.data());
+        QVERIFY(!offen());
         QTest::keyClick(rot, Qt::Key_Escape);
         QVERIFY(!app.edit());
         QCOMPARE(position(app, sued).betrag, Cent{4000});

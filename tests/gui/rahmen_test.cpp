@@ -15,8 +15,10 @@
 #include <memory>
 
 #include "fake_fenstersystem.h"
+#include "gui_hilfen.h"
 
 using namespace kelvaro::gui;
+using kelvaro::test::nach_zeitgebern;
 
 Q_DECLARE_METATYPE(std::optional<QRect>)
 
@@ -396,14 +398,21 @@ void RahmenTest::blinken() {
     QTRY_COMPARE(wechsel.anzahl, 6);
     QCOMPARE(leiste.palette().color(QPalette::Window), NAVY);
     QCOMPARE(leiste.titel_lbl()->palette().color(QPalette::Window), NAVY);
-    QTest::qWait(200);
+    QVERIFY(nach_zeitgebern({200}));  // a step too many would have come 70 ms after the last
     QCOMPARE(wechsel.anzahl, 6);
 
-    // A second flash while one runs: the first one stops, and the bar still ends navy.
+    // A second flash while one runs: the first one stops (its two steps left never come), and the
+    // bar still ends navy.
     leiste.blinken(2);
-    QTest::qWait(80);
+    QCOMPARE(wechsel.anzahl, 7);
+    QVERIFY(nach_zeitgebern({80}));  // its second step (navy) came, the third is due 70 ms later
+    QCOMPARE(wechsel.anzahl, 8);
     leiste.blinken(1);
-    QTest::qWait(400);
+    QCOMPARE(wechsel.anzahl, 9);
+    QCOMPARE(leiste.palette().color(QPalette::Window), SHADOW);
+    QTRY_COMPARE(wechsel.anzahl, 10);
+    QVERIFY(nach_zeitgebern({100, 100, 100}));
+    QCOMPARE(wechsel.anzahl, 10);
     QCOMPARE(leiste.palette().color(QPalette::Window), NAVY);
 }
 
@@ -411,7 +420,7 @@ void RahmenTest::blinken_leiste_weg() {
     auto leiste = std::make_unique<Titelleiste>(nullptr, nullptr, QStringLiteral("Dialog"));
     leiste->blinken();
     leiste.reset();
-    QTest::qWait(300);  // the pending steps die with the bar
+    QVERIFY(nach_zeitgebern({100, 100, 100}));  // the pending steps die with the bar
 }
 
 // ---- main frame ---------------------------------------------------------------------------------
@@ -525,7 +534,7 @@ void RahmenTest::groesse_drosselung() {
 
     const QRect ziel(140, 50, 400, 350);
     QTRY_COMPARE(root->geometry(), ziel);
-    QTest::qWait(50);
+    QVERIFY(nach_zeitgebern({Hauptrahmen::RESIZE_MS * 3}));
     QCOMPARE(groessen.anzahl, 1);
 
     // the drag goes on past the minimum width: the window stops without moving
@@ -533,7 +542,7 @@ void RahmenTest::groesse_drosselung() {
     QTRY_COMPARE(root->geometry(), QRect(240, 50, 300, 350));
     maus(aussen, QEvent::MouseButtonRelease, lokal, global, Qt::LeftButton, Qt::NoButton);
     ziehen(aussen, lokal, global);  // after the release a move sizes nothing
-    QTest::qWait(50);
+    QVERIFY(nach_zeitgebern({Hauptrahmen::RESIZE_MS * 3}));
     QCOMPARE(root->geometry(), QRect(240, 50, 300, 350));
 }
 
@@ -695,7 +704,7 @@ void RahmenTest::geometrie_setzen_maximiert() {
     Aufbau a(klassisch);
     a.rahmen->geometrie_setzen(QStringLiteral("400x300+40+50"), true);
     QVERIFY(!a.rahmen->maximiert());
-    QTest::qWait(250);
+    QVERIFY(nach_zeitgebern({250}));
     QCOMPARE(a.rahmen->maximiert(), klassisch);
     QCOMPARE(a.rahmen->normale_geometrie(), QStringLiteral("400x300+40+50"));
 }

@@ -13,6 +13,8 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace kelvaro::test {
@@ -31,6 +33,32 @@ inline void im_dialog(std::function<void()> schritt) {
         if (offen_bei_beginn && offen_bei_beginn->isVisible())
             if (auto* a = dynamic_cast<gui::Abbrechbar*>(offen_bei_beginn.data())) a->abbrechen();
     });
+}
+
+// Runs the event loop until a chain of timers has fired, one after the other with the delays
+// given (in ms), the first scheduled now. Qt fires due timers in the order of their due times, so
+// a timer the program scheduled before with a shorter delay (and, for a chain, the timer that one
+// schedules in turn) has run by then, however loaded the machine is: unlike a fixed wait, a check
+// that a timer changed something, or changed nothing, cannot run too early. Give each delay a
+// margin over the program's (coarse timers may fire 5 % late). False if the chain did not finish.
+inline bool nach_zeitgebern(std::initializer_list<int> kette) {
+    auto rest = std::make_shared<std::deque<int>>(kette);
+    auto fertig = std::make_shared<bool>(false);
+    QObject ziel;
+    std::function<void()> weiter;
+    weiter = [&, rest, fertig] {
+        if (rest->empty()) {
+            *fertig = true;
+            return;
+        }
+        const int ms = rest->front();
+        rest->pop_front();
+        QTimer::singleShot(ms, &ziel, weiter);
+    };
+    weiter();
+    int summe = 0;
+    for (int ms : kette) summe += ms;
+    return QTest::qWaitFor([fertig] { return *fertig; }, 10'000 + 10 * summe);
 }
 
 // The topmost dialog, once it is the application's active window (keys go there); null if there
@@ -81,8 +109,9 @@ inline bool klicken(QWidget* dialog, const QString& text) {
 }
 
 // Answers the dialogs a command opens, in order: each expected dialog (by title) gets its step;
-// every dialog is recorded as "title: texts". A dialog that is not expected next is recorded and
-// cancelled with Escape, so that a wrong path fails the test instead of hanging it.
+// every dialog is recorded as "title: texts". A dialog that is not expected next (an error box in
+// between) is recorded and cancelled with Escape, so that a wrong path cannot hang the test, and
+// it fails the test (in bis_fertig, else when the object goes) unless the test allowed extras.
 class Boxen {
   public:
     // `lassen`: windows this object leaves alone (a dialog under test that opens the boxes).
@@ -103,7 +132,24 @@ class Boxen {
     Boxen& taste(const QString& titel, Qt::Key taste) {
         return dann(titel, [taste](QWidget* b) { QTest::keyClick(b, taste); });
     }
+    // Dialogs beyond the expected ones are cancelled without failing the test.
+    Boxen& extras_erlaubt() {
+        extras_erlaubt_ = true;
+        return *this;
+    }
+    ~Boxen() {
+        if (!extras_erlaubt_ && !unerwartet_.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("Unerwartete Meldung: ") +
+                                    unerwartet_.join(QLatin1Char('|'))),
+                         __FILE__, __LINE__);
+    }
+    Boxen(const Boxen&) = delete;
+    Boxen& operator=(const Boxen&) = delete;
     bool fertig() const { return erwartet_.empty(); }
+    // The unexpected dialogs not reported yet, and from now on not reported again.
+    QStringList unerwartete_melden() {
+        return extras_erlaubt_ ? QStringList() : std::exchange(unerwartet_, {});
+    }
     // The boxes seen since the last call.
     QStringList abholen() { return std::exchange(gesehen, {}); }
     // Stops answering (a later command gets its own answers).
@@ -122,10 +168,13 @@ class Boxen {
             erwartet_.pop_front();
             schritt(b);
         } else {
+            unerwartet_ << gesehen.last();
             QTest::keyClick(b, Qt::Key_Escape);
         }
     }
     std::function<bool(QWidget*)> lassen_;
+    QStringList unerwartet_;
+    bool extras_erlaubt_ = false;
     QTimer uhr_;
     QPointer<QWidget> letzter_;
     std::deque<std::pair<QString, std::function<void(QWidget*)>>> erwartet_;
@@ -138,6 +187,9 @@ inline void bis_fertig(Boxen& boxen, const std::function<void()>& befehl) {
     QTRY_VERIFY2(boxen.fertig(), qPrintable(boxen.gesehen.join(QLatin1Char('|'))));
     QTRY_VERIFY(!gui::offen());
     boxen.stoppen();
+    const QStringList unerwartet = boxen.unerwartete_melden();
+    QVERIFY2(unerwartet.isEmpty(), qPrintable(QStringLiteral("Unerwartete Meldung: ") +
+                                              unerwartet.join(QLatin1Char('|'))));
 }
 
 }  // namespace kelvaro::test

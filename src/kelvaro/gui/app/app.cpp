@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -60,6 +61,44 @@ bool standard_frage(const std::filesystem::path& fehlt, const std::filesystem::p
                                 "die Datenbank am Standardort „%2“ verwendet.")
                      .arg(pfad_text(fehlt), pfad_text(standard)),
                  QStringLiteral("Neu anlegen"), QStringLiteral("Standardort"), false);
+}
+
+// A line edit claims some keys for its own editing by accepting ShortcutOverride (on Linux
+// Ctrl+E is "end of line"), which keeps a shortcut from firing. In the main window the program's
+// own keys come first, whatever widget has the focus: the filter refuses the claim for them.
+// While a dialog is open nothing changes, so a key in the locked content still brings the dialog
+// forward; dialogs are other windows and keep their widgets' keys.
+class Tastenvorrang final : public QObject {
+  public:
+    Tastenvorrang(QWidget* fenster, QList<QKeySequence> tasten)
+        : QObject(fenster), fenster_(fenster), tasten_(std::move(tasten)) {
+        qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override {
+        if (ereignis->type() != QEvent::ShortcutOverride || !objekt->isWidgetType() ||
+            static_cast<QWidget*>(objekt)->window() != fenster_ || offen())
+            return false;
+        const auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if (!tasten_.contains(QKeySequence(taste->keyCombination()))) return false;
+        ereignis->ignore();
+        return true;
+    }
+
+  private:
+    QWidget* fenster_;
+    QList<QKeySequence> tasten_;
+};
+
+// Gives the window's own keys (every shortcut in it that is not bound to one widget: the keys of
+// the menus, the menu bar's Alt letters, Alt+F4) precedence over its widgets' editing keys.
+void tastenvorrang(QWidget* fenster) {
+    QList<QKeySequence> tasten;
+    for (QShortcut* k : fenster->findChildren<QShortcut*>())
+        if (k->context() != Qt::WidgetShortcut && k->context() != Qt::WidgetWithChildrenShortcut)
+            tasten.append(k->keys());
+    new Tastenvorrang(fenster, std::move(tasten));
 }
 
 }  // namespace
@@ -361,10 +400,19 @@ void App::_body(QWidget* inhalt) {
 }
 
 void App::_tasten() {
-    auto global = [this](QKeySequence taste, std::function<void()> aktion) {
-        auto* k = new QShortcut(taste, this);
-        k->setContext(Qt::ApplicationShortcut);
-        connect(k, &QShortcut::activated, this, befehl(std::move(aktion)));
+    // A key first saves an open inline amount editor (F2 there would otherwise reopen it and drop
+    // what was typed); an amount it cannot read keeps the editor open and the key does nothing.
+    auto taste = [this](QKeySequence folge, Qt::ShortcutContext kontext, QWidget* eltern,
+                        std::function<void()> aktion) {
+        auto* k = new QShortcut(folge, eltern);
+        k->setContext(kontext);
+        connect(k, &QShortcut::activated, this, befehl([this, aktion = std::move(aktion)] {
+                    if (edit_ && !_edit_speichern(edit_, 0)) return;
+                    aktion();
+                }));
+    };
+    auto global = [&](QKeySequence folge, std::function<void()> aktion) {
+        taste(folge, Qt::ApplicationShortcut, this, std::move(aktion));
     };
     global(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { neu(); });
     global(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { abrechnung_waehlen(); });
@@ -376,15 +424,18 @@ void App::_tasten() {
         suchfeld_->selectAll();
     });
     global(QKeySequence(Qt::Key_F1), [this] { hilfe(); });
-    auto tabelle = [this](QKeySequence taste, std::function<void()> aktion) {
-        auto* k = new QShortcut(taste, ptree_);
+    // The Bearbeiten menu's keys act wherever the focus is in the main window, but not in a
+    // dialog, whose own widgets keep them (F4 opens a combo box's list).
+    taste(QKeySequence(Qt::Key_F2), Qt::WindowShortcut, this, [this] { betrag_bearbeiten(); });
+    taste(QKeySequence(Qt::Key_F4), Qt::WindowShortcut, this, [this] { prozent(); });
+    tastenvorrang(this);
+    auto tabelle = [this](QKeySequence folge, std::function<void()> aktion) {
+        auto* k = new QShortcut(folge, ptree_);
         k->setContext(Qt::WidgetShortcut);
         connect(k, &QShortcut::activated, this, befehl(std::move(aktion)));
     };
-    tabelle(QKeySequence(Qt::Key_F2), [this] { betrag_bearbeiten(); });
     tabelle(QKeySequence(Qt::Key_Return), [this] { betrag_bearbeiten(); });
     tabelle(QKeySequence(Qt::Key_Enter), [this] { betrag_bearbeiten(); });
-    tabelle(QKeySequence(Qt::Key_F4), [this] { prozent(); });
 }
 
 void App::ausfuehren(const std::function<void()>& befehl) {

@@ -25,7 +25,7 @@ namespace kelvaro {
 class ExportFehler : public Fehler {
   public:
     ExportFehler(const std::string& meldung, std::filesystem::path pfad, bool zugriff_verweigert,
-                 std::string grund = {}, std::source_location ort = std::source_location::current())
+                 std::string grund = {}, Quellort ort = Quellort::hier())
         : Fehler(meldung, ort),
           grund_(std::move(grund)),
           pfad_(std::move(pfad)),

@@ -44,11 +44,11 @@ std::string aufrufe_text(const std::vector<void*>& aufrufe) {
 
 }  // namespace
 
-Fehlerort::Fehlerort(std::source_location ort) : ort_(ort), aufrufe_(aufrufe_holen()) {}
+Fehlerort::Fehlerort(Quellort ort) : ort_(ort), aufrufe_(aufrufe_holen()) {}
 
 std::string Fehlerort::beschreibung() const {
-    std::string text = std::string("ausgelöst in ") + ort_.function_name() + " (" +
-                       ort_.file_name() + ":" + std::to_string(ort_.line()) + ")\n";
+    std::string text = std::string("ausgelöst in ") + ort_.funktion + " (" + ort_.datei + ":" +
+                       std::to_string(ort_.zeile) + ")\n";
     const std::string kette = aufrufe_text(aufrufe_);
     if (!kette.empty()) text += "Aufrufkette:\n" + kette;
     return text;

@@ -4,7 +4,6 @@
 // writes that out so that a fault can be traced afterwards.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -12,17 +11,30 @@
 
 namespace kelvaro {
 
+// A place in the source: file, line and function. As a default argument, hier() names the place
+// of the call, with GCC and clang alike (clang 14 lacks the standard library's source location).
+struct Quellort {
+    const char* datei = "";
+    unsigned zeile = 0;
+    const char* funktion = "";
+    static constexpr Quellort hier(const char* datei = __builtin_FILE(),
+                                   unsigned zeile = __builtin_LINE(),
+                                   const char* funktion = __builtin_FUNCTION()) {
+        return {datei, zeile, funktion};
+    }
+};
+
 // Where an error was thrown. Captured when the error is built; the chain of calls is kept as
 // return addresses and turned into text only when it is written out.
 class Fehlerort {
   public:
-    explicit Fehlerort(std::source_location ort = std::source_location::current());
-    const std::source_location& ort() const noexcept { return ort_; }
+    explicit Fehlerort(Quellort ort = Quellort::hier());
+    const Quellort& ort() const noexcept { return ort_; }
     // "in FUNCTION (FILE:LINE)" and, where available, one line per frame of the call chain.
     std::string beschreibung() const;
 
   private:
-    std::source_location ort_;
+    Quellort ort_;
     std::vector<void*> aufrufe_;
 };
 
@@ -34,8 +46,7 @@ std::string aufrufkette();
 // `ort` is filled in at the throw site by its default argument.
 class Fehler : public std::runtime_error, public Fehlerort {
   public:
-    explicit Fehler(const std::string& meldung,
-                    std::source_location ort = std::source_location::current())
+    explicit Fehler(const std::string& meldung, Quellort ort = Quellort::hier())
         : std::runtime_error(meldung), Fehlerort(ort) {}
 };
 

@@ -54,15 +54,15 @@ TEST(Fehler, ortDesAuswerfens) {
     } catch (const ImportFehler& e) {
         const std::string ort = e.beschreibung();
         EXPECT_THAT(ort, StartsWith("ausgelöst in "));
-        EXPECT_THAT(ort, HasSubstr("importer"));
-        EXPECT_THAT(std::string(e.ort().file_name()), HasSubstr("src/kelvaro/importer/"));
+        EXPECT_THAT(ort, StartsWith("ausgelöst in lies_datei ("));
+        EXPECT_THAT(std::string(e.ort().datei), HasSubstr("src/kelvaro/importer/"));
 #if __has_include(<execinfo.h>)
         EXPECT_THAT(ort, HasSubstr("Aufrufkette:\n  #0 "));
 #endif
     }
     const Fehler eigen("x");
-    EXPECT_EQ(eigen.ort().line(), static_cast<unsigned>(__LINE__ - 1));
-    EXPECT_THAT(std::string(eigen.ort().file_name()), HasSubstr("fehler_test.cpp"));
+    EXPECT_EQ(eigen.ort().zeile, static_cast<unsigned>(__LINE__ - 1));
+    EXPECT_THAT(std::string(eigen.ort().datei), HasSubstr("fehler_test.cpp"));
 }
 
 // A full disk reaches the user as such, not as a guess that the file is open in Excel.

@@ -3,10 +3,10 @@
 #include <kelvaro/config.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/selbsttest.h>
+#include <kelvaro/gui/sprache.h>
 #include <kelvaro/text.h>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,7 +24,7 @@ class Anwendung : public QApplication {
         try {
             return QApplication::notify(empfaenger, ereignis);
         } catch (const std::exception& e) {
-            if (kelvaro::gui::App* app = kelvaro::gui::App::laufend()) app->_fehler_handler(e);
+            if (kelvaro::gui::App* app = kelvaro::gui::App::laufend()) app->fehler_melden(e);
         }
         return false;
     }
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         QString::fromUtf8(kelvaro::VERSION.data(), kelvaro::VERSION.size()));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvaro"));
     Anwendung anwendung(argc, argv);
+    kelvaro::gui::qt_deutsch_laden();
 
     if (argc > 1 && std::string_view(argv[1]) == "--selbsttest")
         return kelvaro::gui::selbsttest::ausfuehren(
@@ -49,13 +50,11 @@ int main(int argc, char** argv) {
     try {
         kelvaro::gui::App app;
         app.show();
-        QStringList pfade;
-        for (int i = 1; i < argc; ++i) {
-            const QString pfad = QString::fromLocal8Bit(argv[i]);
-            if (QFileInfo::exists(pfad)) pfade.append(pfad);
-        }
+        // Every file given goes to the import, also one that does not exist: the import report
+        // names it as not found instead of dropping it.
+        QStringList pfade = QApplication::arguments().mid(1);
         // The files given are imported 200 ms after start, once no other dialog is open.
-        if (argc > 1)
+        if (!pfade.isEmpty())
             QTimer::singleShot(200, &app, [&app, pfade] {
                 app.wenn_frei([&app, pfade] { app.importieren(pfade); });
             });

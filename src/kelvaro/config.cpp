@@ -1,6 +1,8 @@
 #include <kelvaro/config.h>
+#include <kelvaro/fehler.h>
 #include <kelvaro/text.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -68,8 +70,9 @@ fs::path app_dir() {
     std::error_code ec;
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner))
-        throw std::runtime_error("Der Datenordner " + text::pfad_utf8(ordner) +
-                                 " kann nicht angelegt werden: " + ec.message());
+        throw Fehler("Der Datenordner " + text::pfad_utf8(ordner) +
+                     " kann nicht angelegt werden: " +
+                     systemgrund(ec ? ec : std::make_error_code(std::errc::not_a_directory)));
     return ordner;
 }
 
@@ -96,24 +99,22 @@ void save(const Einstellungen& einstellungen) {
     fs::path neu = ziel;
     neu += ".neu";
     std::string inhalt = einstellungen.dump(2, ' ', false);
+    const auto nicht_gespeichert = [&](std::error_code grund) {
+        std::error_code ignoriert;
+        fs::remove(neu, ignoriert);
+        throw Fehler("Die Einstellungen können nicht gespeichert werden: " + text::pfad_utf8(ziel) +
+                     "\n" + systemgrund(grund ? grund : std::make_error_code(std::errc::io_error)));
+    };
     {
+        errno = 0;
         std::ofstream datei(neu, std::ios::binary | std::ios::trunc);
         datei << inhalt;
         datei.flush();
-        if (!datei) {
-            std::error_code ignoriert;
-            fs::remove(neu, ignoriert);
-            throw std::runtime_error("Die Einstellungen können nicht gespeichert werden: " +
-                                     text::pfad_utf8(ziel));
-        }
+        if (!datei) nicht_gespeichert({errno, std::generic_category()});
     }
     std::error_code ec;
     fs::rename(neu, ziel, ec);
-    if (ec) {
-        fs::remove(neu, ec);
-        throw std::runtime_error("Die Einstellungen können nicht gespeichert werden: " +
-                                 text::pfad_utf8(ziel));
-    }
+    if (ec) nicht_gespeichert(ec);
 }
 
 fs::path db_path(const Einstellungen& einstellungen) {

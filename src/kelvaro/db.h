@@ -4,6 +4,7 @@
 // returns and rolled back wholly when it throws. There is no save step.
 #pragma once
 
+#include <kelvaro/fehler.h>
 #include <kelvaro/importer.h>
 #include <kelvaro/money.h>
 #include <kelvaro/regeln.h>
@@ -40,21 +41,27 @@ inline constexpr std::array<std::string_view, 13> FP_FELDER{
 
 // A closed settlement or a settled position would change. Messages:
 // "Diese Abrechnung ist als erledigt gekennzeichnet." / "Die Position ist bereits abgerechnet."
-class AbrechnungErledigt : public std::runtime_error {
+class AbrechnungErledigt : public Fehler {
   public:
-    using std::runtime_error::runtime_error;
+    using Fehler::Fehler;
 };
 
 // A dealer name that another dealer already has (letters A–Z compared without case).
-class HaendlerNameVergeben : public std::runtime_error {
+class HaendlerNameVergeben : public Fehler {
   public:
-    using std::runtime_error::runtime_error;
+    using Fehler::Fehler;
+};
+
+// A settlement title that another settlement already has (compared trimmed and without case).
+class AbrechnungTitelVergeben : public Fehler {
+  public:
+    using Fehler::Fehler;
 };
 
 // Any other failure of the database file (not a database, locked, cannot be written).
-class DatenbankFehler : public std::runtime_error {
+class DatenbankFehler : public Fehler {
   public:
-    using std::runtime_error::runtime_error;
+    using Fehler::Fehler;
 };
 
 struct Haendler {
@@ -215,6 +222,8 @@ class Datenbank {
     double prozent_fuer(std::int64_t hid, const std::string& provisionsart);
 
     // Settlements, files, positions.
+    // Throws AbrechnungTitelVergeben when another settlement has the same title (trimmed, without
+    // case); so does renaming.
     std::int64_t abrechnung_neu(const std::string& titel);
     std::vector<AbrechnungListenZeile> abrechnungen();
     std::optional<AbrechnungZeile> abrechnung(std::int64_t aid);

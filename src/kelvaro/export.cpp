@@ -110,7 +110,8 @@ std::string blattname(std::string_view wunsch) {
         meldung += " (vielleicht ist sie noch in Excel geöffnet).";
     else
         meldung += ": " + std::string(grund);
-    throw ExportFehler(meldung, ziel, zugriff_verweigert);
+    throw ExportFehler(meldung, ziel, zugriff_verweigert,
+                       grund.empty() ? std::string("Zugriff verweigert.") : std::string(grund));
 }
 
 // A file open in Excel on Windows reports EACCES (sharing violation), missing rights EACCES or
@@ -207,13 +208,24 @@ class Mappe {
     void speichern() {
         std::error_code ec;
         const bool neu = !fs::exists(ziel_, ec);
-        if (auto oe = oeffnen_fehler(ziel_)) nicht_schreibbar(ziel_, {}, verweigert(oe));
+        if (auto oe = oeffnen_fehler(ziel_))
+            nicht_schreibbar(ziel_, verweigert(oe) ? std::string() : systemgrund(oe),
+                             verweigert(oe));
+        errno = 0;
         lxw_error fehler = workbook_close(mappe_.release());
+        // A full disk or a lost network drive shows only in errno; the library names its step.
+        const int fehlernummer = errno;
         // The check above created the file; a failed write must not leave it behind empty.
         if (fehler != LXW_NO_ERROR && neu) fs::remove(ziel_, ec);
         if (fehler == LXW_ERROR_CREATING_TMPFILE || fehler == LXW_ERROR_READING_TMPFILE)
             nicht_schreibbar(ziel_, TEMP_FEHLER);
-        if (fehler != LXW_NO_ERROR) nicht_schreibbar(ziel_);
+        if (fehler != LXW_NO_ERROR)
+            nicht_schreibbar(ziel_,
+                             fehlernummer != 0
+                                 ? systemgrund(fehlernummer)
+                                 : std::string("beim Schreiben ist ein Fehler aufgetreten (") +
+                                       lxw_strerror(fehler) + ").",
+                             fehlernummer == EACCES || fehlernummer == EPERM);
     }
 
   private:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <kelvaro/db.h>
+#include <kelvaro/fehler.h>
 #include <kelvaro/zelle.h>
 
 #include <array>
@@ -21,10 +22,12 @@ namespace kelvaro {
 
 // A statement file that cannot be written (folder not creatable, file open in Excel, no right
 // to write). The German message names the file. Files written before stay on disk.
-class ExportFehler : public std::runtime_error {
+class ExportFehler : public Fehler {
   public:
-    ExportFehler(const std::string& meldung, std::filesystem::path pfad, bool zugriff_verweigert)
-        : std::runtime_error(meldung),
+    ExportFehler(const std::string& meldung, std::filesystem::path pfad, bool zugriff_verweigert,
+                 std::string grund = {}, Quellort ort = Quellort::hier())
+        : Fehler(meldung, ort),
+          grund_(std::move(grund)),
           pfad_(std::move(pfad)),
           zugriff_verweigert_(zugriff_verweigert) {}
 
@@ -33,8 +36,11 @@ class ExportFehler : public std::runtime_error {
     // True when the system denied access to the file or its folder: most often the file is still
     // open in Excel, else the user may not write there.
     bool zugriff_verweigert() const noexcept { return zugriff_verweigert_; }
+    // Why the file could not be written, as a German sentence.
+    const std::string& grund() const noexcept { return grund_; }
 
   private:
+    std::string grund_;
     std::filesystem::path pfad_;
     bool zugriff_verweigert_;
 };

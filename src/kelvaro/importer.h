@@ -3,6 +3,7 @@
 // or Vodafone layout, and every data row becomes a Position.
 #pragma once
 
+#include <kelvaro/fehler.h>
 #include <kelvaro/money.h>
 #include <kelvaro/zelle.h>
 
@@ -23,9 +24,9 @@ inline constexpr std::string_view VODAFONE = "vodafone";
 extern const std::map<std::string, std::string, std::less<>> ANBIETER;
 
 // A file of an unsupported type, a damaged file or one without a recognisable statement.
-class ImportFehler : public std::runtime_error {
+class ImportFehler : public Fehler {
   public:
-    using std::runtime_error::runtime_error;
+    using Fehler::Fehler;
 };
 
 // One statement line as read.

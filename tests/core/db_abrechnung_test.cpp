@@ -21,6 +21,30 @@ std::vector<std::int64_t> reihen(const std::vector<PositionZeile>& liste) {
 
 }  // namespace
 
+// Two settlements of the same title would make "bereits importiert (in: Oktober 2026)" name two:
+// a title is refused when another settlement has it, trimmed and without regard to case.
+TEST_F(AbrechnungTest, titelNurEinmal) {
+    const auto aid = db.abrechnung_neu("Oktober 2026");
+    const std::string vergeben =
+        "Eine Abrechnung mit der Bezeichnung „Oktober 2026“ gibt es bereits. Bitte eine andere "
+        "Bezeichnung wählen.";
+    for (const char* titel : {"Oktober 2026", "oktober 2026", "  OKTOBER 2026 "})
+        EXPECT_THROW_MSG(db.abrechnung_neu(titel), AbrechnungTitelVergeben, vergeben);
+    const auto aeh = db.abrechnung_neu("Über 2026");
+    EXPECT_THROW(db.abrechnung_neu("über 2026"), AbrechnungTitelVergeben);  // not only A–Z
+    EXPECT_EQ(db.abrechnungen().size(), 2u);
+
+    // Renaming: onto another settlement's title is refused and changes nothing; its own title in
+    // another case is a plain rename.
+    EXPECT_THROW_MSG(db.abrechnung_umbenennen(aeh, "oktober 2026"), AbrechnungTitelVergeben,
+                     vergeben);
+    EXPECT_EQ(db.abrechnung(aeh)->titel, "Über 2026");
+    db.abrechnung_umbenennen(aid, "OKTOBER 2026");
+    EXPECT_EQ(db.abrechnung(aid)->titel, "OKTOBER 2026");
+    db.abrechnung_loeschen(aid);
+    EXPECT_NO_THROW(db.abrechnung_neu("Oktober 2026"));
+}
+
 TEST_F(AbrechnungTest, importNummeriertUndDateiEntfernen) {
     auto aid = db.abrechnung_neu("Oktober");
     auto leer = db.abrechnungen();

@@ -346,6 +346,25 @@ TEST(DbSchema, sicherungUndWiederherstellung) {
     std::ofstream(text) << "kein SQLite";
     for (const auto& quelle : {fremd, text, ordner.pfad() / "fehlt.db"})
         EXPECT_THROW(Datenbank::restore(quelle, pfad), DatenbankFehler) << quelle;
+    // What the user reads is German first; SQLite's own words only follow in brackets.
+    struct Fall {
+        fs::path quelle;
+        std::string meldung;
+    };
+    const Fall meldungen[] = {
+        {text, "„text.db“ ist keine Kelvaro-Datenbank: Die Datei ist keine Kelvaro-Datenbank."},
+        {fremd,
+         "„fremd.db“ ist keine Kelvaro-Datenbank: Sie enthält keine Kelvaro-Daten (no such "
+         "table: haendler)."},
+        {ordner.pfad() / "fehlt.db",
+         "„fehlt.db“ ist keine Kelvaro-Datenbank: Die Datei lässt sich nicht öffnen (fehlt der "
+         "Ordner oder das Leserecht?) (unable to open database file)."},
+    };
+    for (const auto& f : meldungen)
+        EXPECT_THROW_MSG(Datenbank::restore(f.quelle, pfad), DatenbankFehler, f.meldung);
+    EXPECT_THROW_MSG(Datenbank{text}, DatenbankFehler,
+                     "Die Datenbank „" + text.string() +
+                         "“ kann nicht geöffnet werden: Die Datei ist keine Kelvaro-Datenbank.");
     EXPECT_THROW(Datenbank::restore(pfad, pfad), DatenbankFehler);
     EXPECT_EQ(Datenbank(pfad).haendler_liste().size(), 2u);
 

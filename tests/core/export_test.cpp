@@ -506,13 +506,30 @@ TEST_F(ExportXlsx, SteuerzeichenUndUngueltigesUtf8BleibenLesbar) {
               "B\" C=4711 I=\"M\uFFFDller\" K=1");
 }
 
+// The ExportFehler that `schreiben` throws; none when it throws nothing.
+template <class F>
+std::optional<ExportFehler> export_fehler(F&& schreiben) {
+    try {
+        schreiben();
+    } catch (const ExportFehler& f) {
+        return f;
+    }
+    return std::nullopt;
+}
+
 TEST_F(ExportXlsx, NichtSchreibbar) {
-    // A folder where the file should be: the file cannot be opened for writing.
+    // A folder where the file should be: the file cannot be opened for writing, and the reason
+    // is the system's, in German (not a guess about Excel).
     fs::create_directories(ziel);
     EXPECT_THROW_MSG(schreibe_xlsx(ziel, positionen()), ExportFehler,
                      "Die Datei „" + ziel.string() +
-                         "“ kann nicht geschrieben werden (vielleicht ist sie noch in Excel "
-                         "geöffnet).");
+                         "“ kann nicht geschrieben werden: Unter diesem Namen gibt es bereits "
+                         "einen Ordner (Is a directory).");
+    auto ordner_fehler = export_fehler([&] { schreibe_xlsx(ziel, positionen()); });
+    ASSERT_TRUE(ordner_fehler);
+    EXPECT_FALSE(ordner_fehler->zugriff_verweigert());
+    EXPECT_EQ(ordner_fehler->grund(),
+              "Unter diesem Namen gibt es bereits einen Ordner (Is a directory).");
 
     // A file where a folder should be: the folder cannot be created.
     std::ofstream(ordner.pfad() / "datei") << "x";
@@ -531,17 +548,6 @@ TEST_F(ExportXlsx, NichtSchreibbar) {
                          "“ kann nicht geschrieben werden: der Text in Zeile 2, Spalte J ist "
                          "länger als die 32.767 Zeichen einer Zelle.");
     EXPECT_FALSE(fs::exists(datei));
-}
-
-// The ExportFehler that `schreiben` throws; none when it throws nothing.
-template <class F>
-std::optional<ExportFehler> export_fehler(F&& schreiben) {
-    try {
-        schreiben();
-    } catch (const ExportFehler& f) {
-        return f;
-    }
-    return std::nullopt;
 }
 
 TEST_F(ExportXlsx, NichtSchreibbarOhneVerweigertenZugriff) {
@@ -771,8 +777,8 @@ TEST_F(ExportHaendler, DateinamenUndFehler) {
     p[0].betrag = 700;
     EXPECT_THROW_MSG(exportiere_haendler(ziel, "A/B: C?", p, "10/2026"), ExportFehler,
                      "Die Datei „" + pfade[1].string() +
-                         "“ kann nicht geschrieben werden (vielleicht ist sie noch in Excel "
-                         "geöffnet).");
+                         "“ kann nicht geschrieben werden: Unter diesem Namen gibt es bereits "
+                         "einen Ordner (Is a directory).");
     EXPECT_EQ(lies(pfade[0]).zeilen.at(1), R"(A="W" B="A" C=4711 K=7)");
     auto fehler = export_fehler([&] { exportiere_haendler(ziel, "A/B: C?", p, "10/2026"); });
     ASSERT_TRUE(fehler);

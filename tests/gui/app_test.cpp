@@ -164,7 +164,8 @@ class AppTest : public QObject {
                            "Details stehen in ")));
         const std::string log = lesen(d.ordner.pfad() / "fehler.log");
         QVERIFY(log.rfind("--- ", 0) == 0);
-        QVERIFY(log.find(" Kelvaro\nstd::runtime_error: Kaputt\n\n") != std::string::npos);
+        QVERIFY(log.find(" Kelvaro\nstd::runtime_error: Kaputt\n") != std::string::npos);
+        QVERIFY(log.ends_with("\n\n"));
 
         app.beenden();
         app.ausfuehren([] { throw std::logic_error("Beim Schließen"); });

@@ -29,6 +29,7 @@
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/rundgang.h>
+#include <kelvaro/gui/sprache.h>
 #include <kelvaro/gui/win95.h>
 #include <kelvaro/importer.h>
 #include <kleiner_monat.h>
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -428,6 +430,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + datei).toUtf8());
     }
     QApplication app(argc, argv);
+    qt_deutsch_laden();
     design_setzen(QString::fromLocal8Bit(argv[1]));
     KLASSISCH = !MODERN;
     apply(app);
@@ -513,6 +516,39 @@ int main(int argc, char** argv) {
         eingabe(&haupt, QStringLiteral("Neue Abrechnung"), QStringLiteral("Titel der Abrechnung:"),
                 QStringLiteral("Oktober 2026"));
     });
+    // The messages that say what went wrong: an export file that could not be written, a
+    // database file that is not there, a settlement title already in use.
+    box_bild(QStringLiteral("export-fehler"), [&] {
+        fehler(&haupt, QStringLiteral("Export"),
+               QStringLiteral(
+                   "Die Datei konnte nicht geschrieben werden:\n"
+                   "C:\\Users\\Laden\\Documents\\Provisionen\\Export\\Mobilfunk Süd - "
+                   "Oktober 2026.xlsx\n\nDer Datenträger ist voll (Auf dem Datenträger ist nicht "
+                   "genügend Speicherplatz verfügbar).\n\nDie Dateien dieser Händler wurden "
+                   "gespeichert, ihre Positionen aber NICHT als abgerechnet gekennzeichnet:\n"
+                   "Handy Shop Nord\nHandy Shop Süd"));
+    });
+    box_bild(QStringLiteral("datenbank-fehlt"), [&] {
+        frage(&haupt, QStringLiteral("Datenbank nicht gefunden"),
+              QStringLiteral("Die Datenbank „\\\\server\\daten\\Kelvaro\\provisionen.db“ gibt es "
+                             "nicht.\n\nSoll dort eine neue, leere Datenbank angelegt werden?"),
+              QStringLiteral("Neu anlegen"), QStringLiteral("Abbrechen"), false);
+    });
+    box_bild(QStringLiteral("titel-vergeben"), [&] {
+        warnung(&haupt, QStringLiteral("Neue Abrechnung"),
+                QStringLiteral("Eine Abrechnung mit der Bezeichnung „Oktober 2026“ gibt es "
+                               "bereits. Bitte eine andere Bezeichnung wählen."));
+    });
+    {
+        // Qt's own file dialog, in German from Qt's translations.
+        QFileDialog datei(&haupt, QStringLiteral("Provisionsabrechnungen importieren"));
+        datei.setOption(QFileDialog::DontUseNativeDialog);
+        datei.setNameFilter(
+            QStringLiteral("Abrechnungen (CSV, Excel) (*.csv *.xlsx *.xlsm *.xls)"));
+        datei.show();
+        QCoreApplication::processEvents();
+        speichern(&datei, QStringLiteral("dateidialog"));
+    }
     haendler_bilder(&haupt);
     prozent_bilder(&haupt);
     haupt.hide();

@@ -618,26 +618,29 @@ class MonatTest : public QObject {
         test::FakeSystemdialoge system;
         App app;
         app.show();
-        auto einstellen = [&](const fs::path& pfad, std::vector<QString> danach) {
+        auto einstellen = [&](const fs::path& pfad,
+                              std::vector<std::pair<QString, QString>> danach) {
             Boxen boxen;
             boxen.dann(QStringLiteral("Einstellungen"), [&](QWidget* b) {
                 auto* feld = b->findChild<QLineEdit*>(QStringLiteral("pfad"));
                 feld->setText(qs(pfad));
                 test::klicken(b, QStringLiteral("OK"));
             });
-            for (const auto& titel : danach) boxen.antwort(titel, QStringLiteral("OK"));
+            for (const auto& [titel, knopf] : danach) boxen.antwort(titel, knopf);
             bis_fertig(boxen, [&] { app.einstellungen(); });
             return boxen.gesehen;
         };
         const fs::path zweite = d.ordner.pfad() / "filiale2" / "provisionen.db";
-        einstellen(zweite, {});
+        einstellen(zweite,
+                   {{QStringLiteral("Datenbank nicht gefunden"), QStringLiteral("Neu anlegen")}});
         QCOMPARE(app.db().path(), zweite);
         QVERIFY(!app.aid());
         QCOMPARE(config::load()["db_pfad"].get<std::string>(), zweite.string());
 
         const fs::path kaputt = d.ordner.pfad() / "kaputt.db";
         std::ofstream(kaputt) << std::string(4096, 'x');
-        const auto gesehen = einstellen(kaputt, {QStringLiteral("Einstellungen")});
+        const auto gesehen =
+            einstellen(kaputt, {{QStringLiteral("Einstellungen"), QStringLiteral("OK")}});
         QVERIFY2(gesehen.value(1).startsWith(
                      QStringLiteral("Einstellungen: Datenbank konnte nicht geöffnet werden:\n")),
                  qPrintable(gesehen.join(QLatin1Char('|'))));

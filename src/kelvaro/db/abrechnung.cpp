@@ -1,5 +1,6 @@
 // Settlements, imported files, the import of a read file and the listing of positions.
 #include <kelvaro/db/intern.h>
+#include <kelvaro/text.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -13,6 +14,20 @@ constexpr const char* POSITION_SPALTEN =
     "p.kennung, p.datum, p.rufnummer, p.imei, p.geraet, p.vorname, p.name, p.tarif, p.netz, "
     "p.dienst, p.aktionscode, p.quelle, p.betrag_orig, p.betrag, p.prozent, p.manuell, p.roh, "
     "p.haendler_fest, p.abgerechnet, p.abgerechnet_hid, p.fp";
+
+// Refuses a title that another settlement than `aid` already has: "bereits importiert (in:
+// Oktober 2026)" must name one settlement. Compared trimmed and without case (umlauts included).
+void titel_frei(SQLite::Database& d, const std::string& titel, std::int64_t aid) {
+    const std::string gesucht = text::klein(text::strip(titel));
+    SQLite::Statement q(d, "SELECT id, titel FROM abrechnung WHERE id <> ?");
+    q.bind(1, aid);
+    while (q.executeStep())
+        if (text::klein(text::strip(q.getColumn(1).getString())) == gesucht)
+            throw AbrechnungTitelVergeben("Eine Abrechnung mit der Bezeichnung „" +
+                                          text::strip(q.getColumn(1).getString()) +
+                                          "“ gibt es bereits. Bitte eine andere Bezeichnung "
+                                          "wählen.");
+}
 
 PositionZeile position_lesen(SQLite::Statement& q) {
     PositionZeile p;
@@ -106,6 +121,7 @@ std::int64_t Datenbank::abrechnung_neu(const std::string& titel) {
     return sicher([&] {
         auto& d = impl_->verbindung();
         Schreiben t(d);
+        titel_frei(d, titel, 0);
         std::string jetzt = _now();
         SQLite::Statement s(d,
                             "INSERT INTO abrechnung (titel, erstellt, geaendert) VALUES (?, ?, ?)");
@@ -155,12 +171,17 @@ std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t aid) {
 }
 
 void Datenbank::abrechnung_umbenennen(std::int64_t aid, const std::string& titel) {
-    aendern(*impl_, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?",
-            [&](SQLite::Statement& s) {
-                s.bind(1, titel);
-                s.bind(2, _now());
-                s.bind(3, aid);
-            });
+    sicher([&] {
+        auto& d = impl_->verbindung();
+        Schreiben t(d);
+        titel_frei(d, titel, aid);
+        SQLite::Statement s(d, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?");
+        s.bind(1, titel);
+        s.bind(2, _now());
+        s.bind(3, aid);
+        s.exec();
+        t.commit();
+    });
 }
 
 void Datenbank::abrechnung_loeschen(std::int64_t aid) {

@@ -121,7 +121,9 @@ class Schreiben {
     bool fertig_ = false;
 };
 
-// Throws DatenbankFehler with a German message for a failure of the database library.
+// The German sentence for a failure of the database library, its own words in brackets.
+std::string datenbank_grund(const SQLite::Exception& e);
+// Throws DatenbankFehler with that sentence.
 [[noreturn]] void datenbankfehler(const SQLite::Exception& e);
 
 // Runs f and turns a failure of the database library into DatenbankFehler.

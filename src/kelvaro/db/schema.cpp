@@ -254,18 +254,43 @@ std::string _now() {
     return buf;
 }
 
+std::string datenbank_grund(const SQLite::Exception& e) {
+    const int code = e.getErrorCode();
+    std::string satz;
+    switch (code) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "Die Datenbank ist gerade von einem anderen Programm oder Computer gesperrt. "
+                   "Bitte später noch einmal versuchen.";
+        case SQLITE_NOTADB:
+            return "Die Datei ist keine Kelvaro-Datenbank.";
+        case SQLITE_FULL:
+            return "Der Datenträger ist voll.";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            satz = "Die Datenbank kann nicht geschrieben werden";
+            break;
+        case SQLITE_CANTOPEN:
+            satz = "Die Datei lässt sich nicht öffnen (fehlt der Ordner oder das Leserecht?)";
+            break;
+        case SQLITE_CORRUPT:
+            satz = "Die Datenbankdatei ist beschädigt";
+            break;
+        case SQLITE_IOERR:
+            satz = "Lese- oder Schreibfehler beim Zugriff auf die Datenbankdatei";
+            break;
+        case SQLITE_NOMEM:
+            satz = "Zu wenig Arbeitsspeicher";
+            break;
+        default:
+            satz = "Fehler in der Datenbank";
+    }
+    // The library's own words follow in brackets: they help whoever traces the fault.
+    return satz + " (" + e.what() + ").";
+}
+
 [[noreturn]] void datenbankfehler(const SQLite::Exception& e) {
-    int code = e.getErrorCode();
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throw DatenbankFehler(
-            "Die Datenbank ist gerade von einem anderen Programm oder Computer gesperrt. Bitte "
-            "später noch einmal versuchen.");
-    if (code == SQLITE_NOTADB) throw DatenbankFehler("Die Datei ist keine Kelvaro-Datenbank.");
-    if (code == SQLITE_FULL) throw DatenbankFehler("Der Datenträger ist voll.");
-    if (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM)
-        throw DatenbankFehler(std::string("Die Datenbank kann nicht geschrieben werden: ") +
-                              e.what());
-    throw DatenbankFehler(std::string("Datenbankfehler: ") + e.what());
+    throw DatenbankFehler(datenbank_grund(e));
 }
 
 std::string json_ids(const Ids& ids) {
@@ -437,7 +462,7 @@ Datenbank::Datenbank(const fs::path& pfad) : impl_(std::make_unique<Impl>(*this)
     if (pfad.has_parent_path()) fs::create_directories(pfad.parent_path(), ec);
     if (ec)
         throw DatenbankFehler("Der Ordner für die Datenbank „" + text::pfad_utf8(pfad) +
-                              "“ kann nicht angelegt werden: " + ec.message());
+                              "“ kann nicht angelegt werden: " + systemgrund(ec));
     try {
         impl_->db.emplace(text::pfad_utf8(pfad), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         impl_->db->setBusyTimeout(5000);
@@ -512,7 +537,7 @@ fs::path Datenbank::sicherheitskopie() {
         return ziel;
     }
     throw DatenbankFehler("Die Sicherheitskopie neben „" + text::pfad_utf8(db) +
-                          "“ kann nicht angelegt werden: " + ec.message());
+                          "“ kann nicht angelegt werden: " + systemgrund(ec));
 }
 
 void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
@@ -536,8 +561,13 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
         kopie.executeStep(-1);
     } catch (const SQLite::Exception& e) {
         fs::remove(neu, ec);
+        // A file without the dealers' table is some other program's database.
+        const std::string grund =
+            e.getErrorCode() == SQLITE_ERROR
+                ? "Sie enthält keine Kelvaro-Daten (" + std::string(e.what()) + ")."
+                : datenbank_grund(e);
         throw DatenbankFehler("„" + text::pfad_utf8(quelle.filename()) +
-                              "“ ist keine Kelvaro-Datenbank: " + e.what());
+                              "“ ist keine Kelvaro-Datenbank: " + grund);
     }
     // A journal left beside the old file belongs to the old content: SQLite would otherwise
     // play it back into the restored file.
@@ -548,7 +578,7 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
     }
     fs::rename(neu, ziel, ec);
     if (ec) {
-        std::string grund = ec.message();
+        std::string grund = systemgrund(ec);
         fs::remove(neu, ec);
         throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(ziel) +
                               "“ kann nicht ersetzt werden: " + grund);

@@ -2,6 +2,7 @@
 
 #include <kelvaro/config.h>
 #include <kelvaro/export.h>
+#include <kelvaro/fehler.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/dialogs/assistent.h>
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -72,6 +75,7 @@ class Szenario {
         app_->fehler_beobachter = [this](const std::exception& e) {
             fehler_.push_back(fehlertext(e));
         };
+        app_->absturz_beobachter = [this](const std::string& text) { fehler_.push_back(text); };
         app_->show();
     }
     ~Szenario() { delete app_.data(); }
@@ -283,13 +287,30 @@ int ausfuehren(const fs::path& ergebnisdatei) {
         fehler.push_back(fehlertext(e));
     }
 
-    std::ofstream aus(ergebnisdatei, std::ios::binary);
+    return ergebnis_schreiben(ergebnisdatei, fehler);
+}
+
+int ergebnis_schreiben(const fs::path& ergebnisdatei, const std::vector<std::string>& fehler) {
+    std::string inhalt;
     if (fehler.empty()) {
-        aus << "OK\n";
+        inhalt = "OK\n";
     } else {
-        aus << "FEHLER\n\n";
-        for (std::size_t i = 0; i < fehler.size(); ++i) aus << (i ? "\n\n" : "") << fehler[i];
-        aus << "\n";
+        inhalt = "FEHLER\n\n";
+        for (std::size_t i = 0; i < fehler.size(); ++i) inhalt += (i ? "\n\n" : "") + fehler[i];
+        inhalt += "\n";
+    }
+    errno = 0;
+    std::ofstream aus(ergebnisdatei, std::ios::binary | std::ios::trunc);
+    aus << inhalt;
+    aus.close();
+    if (!aus) {
+        // Whoever runs the self-test must not read a missing result as passed.
+        const int nummer = errno;
+        std::fprintf(
+            stderr, "Selbsttest: Die Ergebnisdatei „%s“ kann nicht geschrieben werden: %s\n",
+            text::pfad_utf8(ergebnisdatei).c_str(), systemgrund(nummer ? nummer : EIO).c_str());
+        if (!fehler.empty()) std::fprintf(stderr, "%s", inhalt.c_str());
+        return 1;
     }
     return fehler.empty() ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kelvaro::gui::selbsttest {
 
@@ -14,6 +16,12 @@ inline constexpr int ZEITLIMIT = 60;
 
 // Runs the whole self-test on the running QApplication and writes the result file: "OK\n", or
 // "FEHLER", an empty line and the errors separated by empty lines. Returns the exit code, 0 or 1.
+// A result file that cannot be written is reported on standard error and gives exit code 1.
 int ausfuehren(const std::filesystem::path& ergebnisdatei);
+
+// Writes the result file for these errors (none: passed) and returns the exit code: 0 when
+// passed and written, 1 otherwise. A file that cannot be written is reported on standard error.
+int ergebnis_schreiben(const std::filesystem::path& ergebnisdatei,
+                       const std::vector<std::string>& fehler);
 
 }  // namespace kelvaro::gui::selbsttest

@@ -33,7 +33,7 @@ std::string grund_fuer(const std::filesystem::path& pfad, int fehlernummer) {
         case 0:
             return "Die Datei lässt sich nicht öffnen (gesperrt oder ohne Leserecht).";
         default:
-            return std::generic_category().message(fehlernummer) + ".";
+            return systemgrund(fehlernummer);
     }
 }
 

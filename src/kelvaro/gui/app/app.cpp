@@ -1,6 +1,7 @@
 // Building the main window, the handler for unexpected errors and the orderly shutdown.
 #include <kelvaro/gui/app/app.h>
 
+#include <kelvaro/fehler.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/menue.h>
@@ -27,6 +28,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <typeinfo>
@@ -52,6 +54,25 @@ std::string typname(const std::exception& e) {
     std::unique_ptr<char, void (*)(void*)> lesbar(
         abi::__cxa_demangle(roh, nullptr, nullptr, &status), std::free);
     return status == 0 && lesbar ? lesbar.get() : roh;
+}
+
+// The error as fehler.log keeps it: type and message, then where it arose. The program's own
+// errors carry their throwing place and call chain; for any other error the chain of calls that
+// handles it is the best the platform gives.
+std::string fehlerbericht(const std::exception& e) {
+    std::string text = typname(e) + ": " + e.what() + "\n";
+    if (const auto* ort = dynamic_cast<const Fehlerort*>(&e)) return text + ort->beschreibung();
+    const std::string kette = aufrufkette();
+    if (!kette.empty()) text += "Aufrufkette beim Behandeln:\n" + kette;
+    return text;
+}
+
+void log_anhaengen(const std::filesystem::path& log, const std::string& bericht) {
+    std::ofstream aus(log, std::ios::app | std::ios::binary);
+    const std::tm jetzt = lokalzeit_jetzt();
+    char datum[16];
+    std::strftime(datum, sizeof datum, "%Y-%m-%d", &jetzt);
+    aus << "--- " << datum << " " << APP_NAME << "\n" << bericht << "\n";
 }
 
 bool standard_frage(const std::filesystem::path& fehlt, const std::filesystem::path& standard) {
@@ -442,7 +463,7 @@ void App::ausfuehren(const std::function<void()>& befehl) {
     try {
         befehl();
     } catch (const std::exception& e) {
-        _fehler_handler(e);
+        fehler_melden(e);
     }
 }
 
@@ -458,23 +479,45 @@ void App::_fehler_handler(const std::exception& fehler) {
     std::filesystem::path log;
     try {
         log = config::app_dir() / config::FEHLER_LOG;
-        std::ofstream aus(log, std::ios::app | std::ios::binary);
-        const std::tm jetzt = lokalzeit_jetzt();
-        char datum[16];
-        std::strftime(datum, sizeof datum, "%Y-%m-%d", &jetzt);
-        aus << "--- " << datum << " " << APP_NAME << "\n"
-            << typname(fehler) << ": " << fehler.what() << "\n\n";
+        log_anhaengen(log, fehlerbericht(fehler));
     } catch (...) {
         // A log that cannot be written is skipped.
     }
     if (schliesst_ || beendet_ || fehler_sichtbar_) return;
     // One box at a time: an error while the box is open is only logged.
-    fehler_sichtbar_ = true;
+    struct Sichtbar {
+        bool& wert;
+        explicit Sichtbar(bool& w) : wert(w) { wert = true; }
+        ~Sichtbar() { wert = false; }
+    } sichtbar(fehler_sichtbar_);
     gui::fehler(
         this, QStringLiteral("Allgemeine Schutzverletzung"),
         QStringLiteral("Im Programm ist ein Fehler aufgetreten:\n\n%1\n\nDetails stehen in %2")
             .arg(q(fehler.what()), pfad_text(log)));
-    fehler_sichtbar_ = false;
+}
+
+void App::fehler_melden(const std::exception& fehler) noexcept {
+    std::string absturz;
+    try {
+        _fehler_handler(fehler);
+        return;
+    } catch (const std::exception& e) {
+        absturz = fehlerbericht(e);
+    } catch (...) {
+        absturz = "unbekannter Fehler\n";
+    }
+    // The handler itself failed: say so wherever it can still be seen, and go on.
+    const std::string text = "Fehler-Handler ist abgestürzt: " + absturz +
+                             "beim Behandeln von: " + fehlerbericht(fehler);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    try {
+        log_anhaengen(config::app_dir() / config::FEHLER_LOG, text);
+    } catch (...) {
+    }
+    try {
+        if (absturz_beobachter) absturz_beobachter(text);
+    } catch (...) {
+    }
 }
 
 QList<QWidget*> App::_offene_fenster() const {

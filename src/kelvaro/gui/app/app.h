@@ -29,6 +29,10 @@ class QSplitter;
 class QTimer;
 class QTreeView;
 
+namespace kelvaro {
+class ExportFehler;
+}
+
 namespace kelvaro::gui {
 
 class Hauptrahmen;
@@ -77,8 +81,13 @@ class App : public QWidget, public Sperrbereich {
     // when `pfade` is empty) into the shown settlement, asking for a new one when none is shown.
     void importieren(const QStringList& pfade = {});
 
-    // Handles an error that escaped a command: appends it to fehler.log and shows the error box.
+    // Handles an error that escaped a command: appends it to fehler.log (with where it arose)
+    // and shows the error box.
     void _fehler_handler(const std::exception& fehler);
+    // _fehler_handler for the guard and the event loop's backstop: an error thrown by the handler
+    // itself is reported as "Fehler-Handler ist abgestürzt: …" (standard error, fehler.log, the
+    // self-test) and never leaves this call.
+    void fehler_melden(const std::exception& fehler) noexcept;
     // Runs `befehl` inside the guard that hands any error to _fehler_handler.
     void ausfuehren(const std::function<void()>& befehl);
     // A command for a menu entry, button or key: guarded, and doing nothing while a modal dialog
@@ -129,6 +138,8 @@ class App : public QWidget, public Sperrbereich {
     static inline bool start_hilfen = true;
     // Sees every error the handler gets, before it is logged and shown (the self-test).
     std::function<void(const std::exception&)> fehler_beobachter;
+    // Sees the report of an error thrown by the handler itself (the self-test).
+    std::function<void(const std::string&)> absturz_beobachter;
     // The main window of this run while it exists (the error backstop of the event loop).
     static App* laufend();
 
@@ -202,10 +213,16 @@ class App : public QWidget, public Sperrbereich {
 
     bool _gesperrt();
     void _nach_haendler_aenderung();
+    // Creates a settlement titled `titel`, asking for the title first when `fragen`; a title that
+    // another settlement has is refused with a message and asked again. Absent when cancelled.
+    std::optional<std::int64_t> _abrechnung_anlegen(QString titel, bool fragen);
 
     // Import of one file into the shown settlement, with the questions about lines imported
     // before; questions go to `eltern`.
     BerichtZeile _datei_importieren(const QString& pfad, QWidget* eltern);
+    // The export's own box for a file that could not be written: which file, why, and the
+    // dealers whose files this run wrote without marking them.
+    void _export_fehler(const ExportFehler& e, const QStringList& fertige);
     // The database at `pfad` after a restore or a switch, the previous one kept when it fails.
     void _neu_oeffnen();
 

@@ -34,15 +34,30 @@ QString _vorschlag_titel(int jahr, int monat) {
 
 bool App::neu() {
     const QDate heute = QDate::currentDate();
-    const auto titel =
-        eingabe(this, QStringLiteral("Neue Abrechnung"),
-                QStringLiteral("Bezeichnung der Abrechnung (z. B. Abrechnungsmonat):"),
-                _vorschlag_titel(heute.year(), heute.month()));
-    if (!titel || titel->trimmed().isEmpty()) return false;
-    const std::int64_t aid = db_->abrechnung_neu(titel->trimmed().toStdString());
+    const auto aid = _abrechnung_anlegen(_vorschlag_titel(heute.year(), heute.month()), true);
+    if (!aid) return false;
     ansicht_ = ALLE;
-    oeffnen(aid);
+    oeffnen(*aid);
     return true;
+}
+
+std::optional<std::int64_t> App::_abrechnung_anlegen(QString titel, bool fragen) {
+    for (;;) {
+        if (fragen) {
+            const auto antwort = eingabe(
+                this, QStringLiteral("Neue Abrechnung"),
+                QStringLiteral("Bezeichnung der Abrechnung (z. B. Abrechnungsmonat):"), titel);
+            if (!antwort || antwort->trimmed().isEmpty()) return std::nullopt;
+            titel = antwort->trimmed();
+        }
+        try {
+            return db_->abrechnung_neu(titel.trimmed().toStdString());
+        } catch (const AbrechnungTitelVergeben& e) {
+            // The title typed stays in the field for the next try.
+            warnung(this, QStringLiteral("Neue Abrechnung"), QString::fromStdString(e.what()));
+            fragen = true;
+        }
+    }
 }
 
 void App::erledigt_umschalten() {

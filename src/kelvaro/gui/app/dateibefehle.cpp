@@ -16,6 +16,7 @@
 #include <kelvaro/zeitraum.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -112,9 +113,15 @@ void App::importieren(const QStringList& gegeben) {
                            "CSV-Dateien (*.csv);;Excel-Dateien (*.xlsx *.xlsm *.xls);;"
                            "Alle Dateien (*.*)"));
     if (pfade.isEmpty()) return;
-    settings_["import_ordner"] = QFileInfo(pfade.first()).absolutePath().toStdString();
-    if (!aid_ && !neu()) return;
-    if (_gesperrt()) return;
+    // A file named on the command line or by "Öffnen mit" that does not exist is named in the
+    // report, not dropped; with nothing left to read no settlement is asked for.
+    const auto vorhanden = std::find_if(pfade.begin(), pfade.end(),
+                                        [](const QString& p) { return QFileInfo::exists(p); });
+    if (vorhanden != pfade.end()) {
+        settings_["import_ordner"] = QFileInfo(*vorhanden).absolutePath().toStdString();
+        if (!aid_ && !neu()) return;
+        if (_gesperrt()) return;
+    }
 
     std::vector<BerichtZeile> bericht;
     {
@@ -123,6 +130,12 @@ void App::importieren(const QStringList& gegeben) {
                                 static_cast<int>(pfade.size()));
         for (int i = 0; i < pfade.size(); ++i) {
             const QString name = QFileInfo(pfade[i]).fileName();
+            if (!QFileInfo::exists(pfade[i])) {
+                bericht.push_back(
+                    {name.toStdString(), "–", 0, 0,
+                     "nicht gefunden: " + QDir::toNativeSeparators(pfade[i]).toStdString()});
+                continue;
+            }
             if (fortschritt.abgebrochen() || schliesst_) {
                 // What was imported stays; the rest is named in the report.
                 bericht.push_back(
@@ -311,6 +324,7 @@ void App::exportieren() {
     }
 
     std::vector<fs::path> geschrieben;
+    QStringList fertige;  // dealers whose files this run wrote
     std::vector<std::int64_t> uebergeben;
     std::size_t fertig = 0;
     {
@@ -324,17 +338,19 @@ void App::exportieren() {
             std::vector<std::int64_t> pids;
             for (const auto& p : plan.positionen) pids.push_back(p.id);
             try {
-                const auto pfade = exportiere_haendler(
-                    ordner, plan.name, std::move(plan.positionen), wahl->titel, optionen);
+                const auto pfade =
+                    exportiere_haendler(ordner, plan.name, plan.positionen, wahl->titel, optionen);
                 geschrieben.insert(geschrieben.end(), pfade.begin(), pfade.end());
             } catch (const ExportFehler& e) {
-                if (!e.zugriff_verweigert()) throw;
-                fehler(this, QStringLiteral("Export"),
-                       QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\nIst sie "
-                                      "vielleicht noch in Excel geöffnet?")
-                           .arg(pfad_text(e.pfad())));
+                // The files of this dealer before the one that failed are on disk as well.
+                const auto geplant =
+                    geplante_dateien(ordner, plan.name, plan.positionen, wahl->titel, optionen);
+                const auto bis = std::find(geplant.begin(), geplant.end(), e.pfad());
+                if (bis != geplant.begin() && bis != geplant.end()) fertige << q(plan.name);
+                _export_fehler(e, fertige);
                 return;
             }
+            fertige << q(plan.name);
             uebergeben.insert(uebergeben.end(), pids.begin(), pids.end());
             ++fertig;
         }
@@ -369,6 +385,23 @@ void App::exportieren() {
     if (wahl->oeffnen) systemdialoge().ordner_oeffnen(q(wahl->ordner));
 }
 
+void App::_export_fehler(const ExportFehler& e, const QStringList& fertige) {
+    QString grund = e.zugriff_verweigert()
+                        ? QStringLiteral("Ist sie vielleicht noch in Excel geöffnet?")
+                        : q(e.grund());
+    if (!grund.isEmpty()) grund[0] = grund[0].toUpper();
+    QString text = QStringLiteral("Die Datei konnte nicht geschrieben werden:\n%1\n\n%2")
+                       .arg(pfad_text(e.pfad()), grund);
+    if (fertige.isEmpty())
+        text += QStringLiteral("\n\nEs wurde keine Position als abgerechnet gekennzeichnet.");
+    else
+        text += QStringLiteral(
+                    "\n\nDie Dateien dieser Händler wurden gespeichert, ihre Positionen aber NICHT "
+                    "als abgerechnet gekennzeichnet:\n") +
+                fertige.join(QLatin1Char('\n'));
+    fehler(this, QStringLiteral("Export"), text);
+}
+
 // ---- backup, restore, database switch, settings
 
 void App::sicherung() {
@@ -378,7 +411,13 @@ void App::sicherung() {
         systemdialoge().datei_speichern(this, QStringLiteral("Datensicherung speichern"), vorschlag,
                                         QStringLiteral("Datenbank (*.db)"), QStringLiteral("db"));
     if (ziel.isEmpty()) return;
-    db_->backup(qpfad(ziel));
+    try {
+        db_->backup(qpfad(ziel));
+    } catch (const std::exception& e) {
+        fehler(this, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Sicherung konnte nicht gespeichert werden:\n") + q(e.what()));
+        return;
+    }
     info(this, QStringLiteral("Datensicherung"), QStringLiteral("Sicherung gespeichert:\n") + ziel);
 }
 
@@ -456,6 +495,9 @@ void App::wiederherstellen() {
 }
 
 void App::db_wechseln(std::optional<fs::path> pfad) {
+    // A relative path typed in the wizard or the settings would name another file as soon as the
+    // program starts in another folder.
+    if (pfad) pfad = fs::absolute(*pfad);
     const fs::path ziel = pfad ? *pfad : config::app_dir() / config::DB_DATEI;
     // The new file opens first: when it cannot be opened the old one stays in use.
     auto neu = std::make_unique<Datenbank>(ziel);
@@ -465,29 +507,50 @@ void App::db_wechseln(std::optional<fs::path> pfad) {
         settings_["db_pfad"] = text::pfad_utf8(*pfad);
     else
         settings_["db_pfad"] = nullptr;
-    config::save(settings_);
     ansicht_ = ALLE;
     oeffnen(zuletzt_geaendert(*db_));
+    try {
+        config::save(settings_);
+    } catch (const std::exception& e) {
+        fehler(this, QStringLiteral("Einstellungen"),
+               q(e.what()) + QStringLiteral("\n\nKelvaro arbeitet jetzt mit der Datenbank „%1“; "
+                                            "beim nächsten Start öffnet es wieder die bisherige.")
+                                 .arg(pfad_text(ziel)));
+    }
 }
 
 void App::einstellungen() {
     const auto wahl = (new EinstellungenDialog(this, settings_, pfad_text(db_->path())))->zeigen();
     if (!wahl) return;
+    const QString titel = QStringLiteral("Einstellungen");
     const std::string laufend = DESIGN.toStdString();
     if (wahl->design != config::lies_text(settings_, "design").value_or("modern")) {
         settings_["design"] = wahl->design;
-        config::save(settings_);
+        try {
+            config::save(settings_);
+        } catch (const std::exception& e) {
+            fehler(this, titel, q(e.what()));
+        }
     }
     if (wahl->design != laufend)
-        info(this, QStringLiteral("Einstellungen"),
+        info(this, titel,
              QStringLiteral("Das neue Design wird beim nächsten Programmstart wirksam."));
     if (wahl->pfad.empty()) return;
-    const fs::path pfad = text::utf8_pfad(wahl->pfad);
+    std::error_code ec;
+    const fs::path pfad = fs::absolute(text::utf8_pfad(wahl->pfad), ec);
     if (gleicher_pfad(pfad, db_->path())) return;
+    // As at start: a file that is not there is created only when the user says so.
+    if (!fs::exists(pfad, ec) &&
+        !frage(this, QStringLiteral("Datenbank nicht gefunden"),
+               QStringLiteral("Die Datenbank „%1“ gibt es nicht.\n\nSoll dort eine neue, leere "
+                              "Datenbank angelegt werden?")
+                   .arg(pfad_text(pfad)),
+               QStringLiteral("Neu anlegen"), QStringLiteral("Abbrechen"), false))
+        return;
     try {
         db_wechseln(pfad);
     } catch (const std::exception& e) {
-        fehler(this, QStringLiteral("Einstellungen"),
+        fehler(this, titel,
                QStringLiteral("Datenbank konnte nicht geöffnet werden:\n") + q(e.what()));
     }
 }

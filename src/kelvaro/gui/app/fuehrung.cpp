@@ -44,10 +44,12 @@ void App::assistent() {
     _aktualisieren();
     if (!ergebnis) return;
     if (!ergebnis->titel.empty()) {
-        const std::int64_t aid = db_->abrechnung_neu(ergebnis->titel);
-        ansicht_ = ALLE;
-        oeffnen(aid);
-        if (!ergebnis->dateien.isEmpty()) importieren(ergebnis->dateien);
+        const auto aid = _abrechnung_anlegen(QString::fromStdString(ergebnis->titel), false);
+        if (aid) {
+            ansicht_ = ALLE;
+            oeffnen(*aid);
+            if (!ergebnis->dateien.isEmpty()) importieren(ergebnis->dateien);
+        }
     }
     if (ergebnis->rundgang)
         QTimer::singleShot(200, this, [this] { ausfuehren([this] { rundgang(); }); });

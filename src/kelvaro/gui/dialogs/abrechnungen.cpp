@@ -117,14 +117,24 @@ void AbrechnungenDialog::_oeffnen() {
 void AbrechnungenDialog::_umbenennen() {
     const auto id = _gewaehlt();
     if (!id) return;
-    const QString alt = modell_->zeile(modell_->zeile_von(QVariant::fromValue(*id))).texte.value(0);
+    QString vorschlag = modell_->zeile(modell_->zeile_von(QVariant::fromValue(*id))).texte.value(0);
     const QPointer<AbrechnungenDialog> selbst(this);
-    const std::optional<QString> antwort =
-        eingabe(this, QStringLiteral("Umbenennen"), QStringLiteral("Neue Bezeichnung:"), alt);
-    if (!selbst || !antwort) return;
-    const std::string titel = text::strip(antwort->toStdString());
-    if (titel.empty()) return;
-    db_.abrechnung_umbenennen(*id, titel);
+    for (;;) {
+        const std::optional<QString> antwort = eingabe(
+            this, QStringLiteral("Umbenennen"), QStringLiteral("Neue Bezeichnung:"), vorschlag);
+        if (!selbst || !antwort) return;
+        const std::string titel = text::strip(antwort->toStdString());
+        if (titel.empty()) return;
+        try {
+            db_.abrechnung_umbenennen(*id, titel);
+            break;
+        } catch (const AbrechnungTitelVergeben& e) {
+            // Asked again with the title typed, until it is free or the user cancels.
+            warnung(this, QStringLiteral("Umbenennen"), QString::fromStdString(e.what()));
+            if (!selbst) return;
+            vorschlag = *antwort;
+        }
+    }
     *ergebnis_ = AbrechnungenErgebnis{"geaendert", *id};
     _laden(*id);
 }

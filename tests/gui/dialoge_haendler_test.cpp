@@ -143,7 +143,7 @@ struct Umfeld {
     // Shows a dealer dialog, runs `schritte` inside it, then closes it if it is still open.
     bool zeigen(HaendlerDialog* d, std::function<void(HaendlerDialog*)> schritte) {
         QPointer<HaendlerDialog> offen(d);
-        sobald(&haupt, QStringLiteral("haendler_dialog"), [=](QWidget*) {
+        sobald(&haupt, QStringLiteral("haendler_dialog"), [=, this](QWidget*) {
             schritte(d);
             if (!offen) return;
             // Input a step left unsaved is dropped with "Nein" to the question on closing.

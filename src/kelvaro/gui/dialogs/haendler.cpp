@@ -250,8 +250,7 @@ bool HaendlerDialog::zeigen(QWidget* fokus) {
 
 void HaendlerDialog::abbrechen() {
     if (box_vorn()) return;
-    const QPointer<HaendlerDialog> selbst(this);
-    if (_verlassen_erlaubt() && selbst) destroy();
+    if (_verlassen_erlaubt()) destroy();
 }
 
 void HaendlerDialog::_passend() {
@@ -355,8 +354,7 @@ void HaendlerDialog::_bauen() {
     auto* neu = knopf(
         koerper, QStringLiteral("Neu"),
         [this] {
-            const QPointer<HaendlerDialog> selbst(this);
-            if (_verlassen_erlaubt() && selbst) _neu();
+            if (_verlassen_erlaubt()) _neu();
         },
         {}, 8);
     neu->setObjectName(QStringLiteral("neu"));

@@ -89,7 +89,8 @@ class HaendlerDialog : public Dialog {
     };
     Formular _formular() const;
     // Asks whether typed input is to be saved; true when the form may be left (saved or
-    // dropped), false when the user stays with it (also when saving failed).
+    // dropped; the dialog then still stands), false when the user stays with it (also when saving
+    // failed) or the dialog was closed meanwhile.
     bool _verlassen_erlaubt();
     // The list was clicked: leave the form for the chosen dealer only if allowed.
     void _wechseln();

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     if (argc > 1 && std::string_view(argv[1]) == "--selbsttest")
         return kelvaro::gui::selbsttest::ausfuehren(
-            kelvaro::text::utf8_pfad(argc > 2 ? argv[2] : "selbsttest.txt"));
+            kelvaro::text::pfad_aus_utf8(argc > 2 ? argv[2] : "selbsttest.txt"));
 
     try {
         kelvaro::gui::App app;

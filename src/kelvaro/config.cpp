@@ -3,7 +3,6 @@
 #include <kelvaro/text.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,16 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view umgebung(const char* name) {
-    const char* wert = std::getenv(name);
-    return wert ? std::string_view(wert) : std::string_view();
-}
-
 fs::path heimordner() {
 #ifdef _WIN32
-    if (auto profil = umgebung("USERPROFILE"); !profil.empty()) return fs::path(profil);
+    if (auto profil = text::umgebung("USERPROFILE"); !profil.empty())
+        return text::pfad_aus_utf8(profil);
 #else
-    if (auto home = umgebung("HOME"); !home.empty()) return fs::path(home);
+    if (auto home = text::umgebung("HOME"); !home.empty()) return text::pfad_aus_utf8(home);
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir);
 #endif
     return fs::current_path();
@@ -54,8 +49,8 @@ const Einstellungen& DEFAULTS() {
 
 fs::path datenordner_fuer(std::string_view kelvaro_home, std::string_view appdata, bool windows,
                           const fs::path& home) {
-    if (!kelvaro_home.empty()) return fs::path(kelvaro_home);
-    if (windows && !appdata.empty()) return fs::path(appdata) / APP_DIR_NAME;
+    if (!kelvaro_home.empty()) return text::pfad_aus_utf8(kelvaro_home);
+    if (windows && !appdata.empty()) return text::pfad_aus_utf8(appdata) / APP_DIR_NAME;
     return home / ".config" / APP_DIR_NAME;
 }
 
@@ -66,11 +61,12 @@ fs::path app_dir() {
     constexpr bool windows = false;
 #endif
     fs::path ordner =
-        datenordner_fuer(umgebung("KELVARO_HOME"), umgebung("APPDATA"), windows, heimordner());
+        datenordner_fuer(text::umgebung("KELVARO_HOME"), text::umgebung("APPDATA"), windows,
+                         heimordner());
     std::error_code ec;
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner))
-        throw Fehler("Der Datenordner " + text::pfad_utf8(ordner) +
+        throw Fehler("Der Datenordner " + text::utf8_aus_pfad(ordner) +
                      " kann nicht angelegt werden: " +
                      systemgrund(ec ? ec : std::make_error_code(std::errc::not_a_directory)));
     return ordner;
@@ -102,7 +98,7 @@ void save(const Einstellungen& einstellungen) {
     const auto nicht_gespeichert = [&](std::error_code grund) {
         std::error_code ignoriert;
         fs::remove(neu, ignoriert);
-        throw Fehler("Die Einstellungen können nicht gespeichert werden: " + text::pfad_utf8(ziel) +
+        throw Fehler("Die Einstellungen können nicht gespeichert werden: " + text::utf8_aus_pfad(ziel) +
                      "\n" + systemgrund(grund ? grund : std::make_error_code(std::errc::io_error)));
     };
     {
@@ -121,7 +117,7 @@ fs::path db_path(const Einstellungen& einstellungen) {
     if (einstellungen.is_null() || einstellungen.empty()) return db_path();
     auto it = einstellungen.find("db_pfad");
     if (it != einstellungen.end() && it->is_string() && !it->get<std::string>().empty())
-        return text::utf8_pfad(it->get<std::string>());
+        return text::pfad_aus_utf8(it->get<std::string>());
     return app_dir() / DB_DATEI;
 }
 

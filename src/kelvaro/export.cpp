@@ -105,7 +105,7 @@ std::string blattname(std::string_view wunsch) {
 
 [[noreturn]] void nicht_schreibbar(const fs::path& ziel, std::string_view grund = {},
                                    bool zugriff_verweigert = false) {
-    std::string meldung = "Die Datei „" + text::pfad_utf8(ziel) + "“ kann nicht geschrieben werden";
+    std::string meldung = "Die Datei „" + text::utf8_aus_pfad(ziel) + "“ kann nicht geschrieben werden";
     if (grund.empty())
         meldung += " (vielleicht ist sie noch in Excel geöffnet).";
     else
@@ -144,11 +144,11 @@ class Mappe {
         // begins: memory stays flat however long the statement. Texts are then stored in their
         // cells (inline strings) rather than shared, which Excel and LibreOffice read alike.
         std::error_code ec;
-        std::string tmp = text::pfad_utf8(fs::temp_directory_path(ec));
+        std::string tmp = text::utf8_aus_pfad(fs::temp_directory_path(ec));
         lxw_workbook_options optionen{};
         optionen.constant_memory = LXW_TRUE;
         optionen.tmpdir = ec ? nullptr : tmp.data();
-        mappe_.reset(workbook_new_opt(text::pfad_utf8(ziel).c_str(), &optionen));
+        mappe_.reset(workbook_new_opt(text::utf8_aus_pfad(ziel).c_str(), &optionen));
         if (!mappe_) nicht_schreibbar(ziel_, "zu wenig Arbeitsspeicher.");
         blatt_ = workbook_add_worksheet(mappe_.get(), blatt.c_str());
         // In this mode the sheet's rows go to a temporary file created right here.
@@ -300,7 +300,7 @@ void ordner_anlegen(const fs::path& ziel) {
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner, ec))
         nicht_schreibbar(ziel,
-                         "der Ordner „" + text::pfad_utf8(ordner) + "“ lässt sich nicht anlegen.",
+                         "der Ordner „" + text::utf8_aus_pfad(ordner) + "“ lässt sich nicht anlegen.",
                          verweigert(ec));
 }
 
@@ -321,7 +321,7 @@ fs::path datei_in(const fs::path& ordner, std::initializer_list<std::string_view
         if (!name.empty()) name += " - ";
         name += t;
     }
-    return ordner / text::utf8_pfad(dateiname(name) + ".xlsx");
+    return ordner / text::pfad_aus_utf8(dateiname(name) + ".xlsx");
 }
 
 std::string_view anzeigename(std::string_view anbieter) {
@@ -428,7 +428,7 @@ std::vector<Datei> planen(const fs::path& ordner, std::string_view haendler_name
 std::vector<std::string> windows_teile(const fs::path& pfad) {
     std::vector<std::string> teile;
     for (const auto& teil : pfad.lexically_normal()) {
-        std::string t = text::pfad_utf8(teil);
+        std::string t = text::utf8_aus_pfad(teil);
         auto ende = t.find_last_not_of(" .");
         if (t != "." && t != ".." && ende != std::string::npos) t.erase(ende + 1);
         teile.push_back(text::gross(t));

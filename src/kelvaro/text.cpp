@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -226,13 +227,34 @@ std::string real_text(double v) {
     return out;
 }
 
-std::string pfad_utf8(const std::filesystem::path& p) {
+std::string utf8_aus_pfad(const std::filesystem::path& p) {
     auto u8 = p.u8string();
     return std::string(u8.begin(), u8.end());
 }
 
-std::filesystem::path utf8_pfad(std::string_view s) {
+std::filesystem::path pfad_aus_utf8(std::string_view s) {
     return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+std::string umgebung(const char* name) {
+#ifdef _WIN32
+    const wchar_t* wert = _wgetenv(pfad_aus_utf8(name).wstring().c_str());
+    return wert ? utf8_aus_pfad(std::filesystem::path(wert)) : std::string();
+#else
+    const char* wert = std::getenv(name);
+    return wert ? std::string(wert) : std::string();
+#endif
+}
+
+void umgebung_setzen(const char* name, std::string_view wert) {
+#ifdef _WIN32
+    _wputenv_s(pfad_aus_utf8(name).wstring().c_str(), pfad_aus_utf8(wert).wstring().c_str());
+#else
+    if (wert.empty())
+        unsetenv(name);
+    else
+        setenv(name, std::string(wert).c_str(), 1);
+#endif
 }
 
 std::optional<std::int64_t> ziffern_lesen(std::string_view s, std::size_t& i, std::size_t min,

@@ -41,9 +41,19 @@ std::string quotiert(std::string_view s);
 // 1e-05, inf, nan.
 std::string real_text(double v);
 
-// A path as UTF-8 text (for messages and the settings file), and back.
-std::string pfad_utf8(const std::filesystem::path& p);
-std::filesystem::path utf8_pfad(std::string_view s);
+// A path as UTF-8 text (for messages, the settings file and libraries that take UTF-8 names), and
+// back. Every path that meets a std::string goes through these two: on Windows a path built from a
+// narrow string, or read back with path::string(), uses the ANSI code page, which cannot hold every
+// name ("Łódź") and garbles umlauts.
+std::string utf8_aus_pfad(const std::filesystem::path& p);
+std::filesystem::path pfad_aus_utf8(std::string_view s);
+
+// An environment variable as UTF-8, empty when it is not set. On Windows it is read as UTF-16, so a
+// user name outside the code page reaches the program unchanged.
+std::string umgebung(const char* name);
+// Sets an environment variable for this process and the programs it starts (UTF-8 value); an
+// empty value removes it.
+void umgebung_setzen(const char* name, std::string_view wert);
 
 // Reads `min` to `max` ASCII digits at s[i] and advances i past them; empty (i unchanged) when
 // fewer than `min` digits stand there.

@@ -136,7 +136,7 @@ std::optional<int> gespeicherte_version(SQLite::Database& db) {
 void nicht_neuer(SQLite::Database& db, const fs::path& pfad) {
     auto version = gespeicherte_version(db);
     if (!version || *version <= SCHEMA_VERSION) return;
-    throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(pfad) +
+    throw DatenbankFehler("Die Datenbank „" + text::utf8_aus_pfad(pfad) +
                           "“ stammt von einer neueren Kelvaro-Version (Datenbankversion " +
                           std::to_string(*version) + ", dieses Programm kennt Version " +
                           std::to_string(SCHEMA_VERSION) +
@@ -461,10 +461,10 @@ Datenbank::Datenbank(const fs::path& pfad) : impl_(std::make_unique<Impl>(*this)
     std::error_code ec;
     if (pfad.has_parent_path()) fs::create_directories(pfad.parent_path(), ec);
     if (ec)
-        throw DatenbankFehler("Der Ordner für die Datenbank „" + text::pfad_utf8(pfad) +
+        throw DatenbankFehler("Der Ordner für die Datenbank „" + text::utf8_aus_pfad(pfad) +
                               "“ kann nicht angelegt werden: " + systemgrund(ec));
     try {
-        impl_->db.emplace(text::pfad_utf8(pfad), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        impl_->db.emplace(text::utf8_aus_pfad(pfad), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         impl_->db->setBusyTimeout(5000);
         impl_->db->exec("PRAGMA foreign_keys = ON");
         impl_->anlegen_und_migrieren();
@@ -473,7 +473,7 @@ Datenbank::Datenbank(const fs::path& pfad) : impl_(std::make_unique<Impl>(*this)
         try {
             datenbankfehler(e);
         } catch (const DatenbankFehler& f) {
-            throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(pfad) +
+            throw DatenbankFehler("Die Datenbank „" + text::utf8_aus_pfad(pfad) +
                                   "“ kann nicht geöffnet werden: " + f.what());
         }
     }
@@ -495,7 +495,7 @@ void Datenbank::backup(const fs::path& ziel) {
             "Die Sicherung kann nicht in die geöffnete Datenbankdatei selbst geschrieben werden. "
             "Bitte einen anderen Dateinamen wählen.");
     try {
-        SQLite::Database ziel_db(text::pfad_utf8(ziel),
+        SQLite::Database ziel_db(text::utf8_aus_pfad(ziel),
                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Backup kopie(ziel_db, impl_->verbindung());
         kopie.executeStep(-1);
@@ -512,7 +512,7 @@ void Datenbank::backup(const fs::path& ziel) {
                 grund = f.what();
             }
         }
-        throw DatenbankFehler("Die Sicherung „" + text::pfad_utf8(ziel) +
+        throw DatenbankFehler("Die Sicherung „" + text::utf8_aus_pfad(ziel) +
                               "“ kann nicht geschrieben werden: " + grund);
     }
 }
@@ -524,11 +524,11 @@ fs::path Datenbank::sicherheitskopie() {
     std::replace(zeit.begin(), zeit.end(), ' ', '_');
     std::replace(zeit.begin(), zeit.end(), ':', '-');
     const fs::path& db = path();
-    const std::string stamm = text::pfad_utf8(db.stem()) + ".vor-wiederherstellung-" + zeit;
+    const std::string stamm = text::utf8_aus_pfad(db.stem()) + ".vor-wiederherstellung-" + zeit;
     std::error_code ec;
     for (int n = 1;; ++n) {
         const std::string name = stamm + (n > 1 ? "-" + std::to_string(n) : "") + ".db";
-        const fs::path ziel = db.parent_path() / text::utf8_pfad(name);
+        const fs::path ziel = db.parent_path() / text::pfad_aus_utf8(name);
         if (fs::exists(ziel, ec) || ec) {
             if (ec) break;
             continue;
@@ -536,7 +536,7 @@ fs::path Datenbank::sicherheitskopie() {
         backup(ziel);
         return ziel;
     }
-    throw DatenbankFehler("Die Sicherheitskopie neben „" + text::pfad_utf8(db) +
+    throw DatenbankFehler("Die Sicherheitskopie neben „" + text::utf8_aus_pfad(db) +
                           "“ kann nicht angelegt werden: " + systemgrund(ec));
 }
 
@@ -552,11 +552,11 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
     std::error_code ec;
     fs::remove(neu, ec);
     try {
-        SQLite::Database q(text::pfad_utf8(quelle), SQLite::OPEN_READONLY);
+        SQLite::Database q(text::utf8_aus_pfad(quelle), SQLite::OPEN_READONLY);
         SQLite::Statement zaehlen(q, "SELECT COUNT(*) FROM haendler");
         zaehlen.executeStep();
         nicht_neuer(q, quelle);
-        SQLite::Database n(text::pfad_utf8(neu), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database n(text::utf8_aus_pfad(neu), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Backup kopie(n, q);
         kopie.executeStep(-1);
     } catch (const SQLite::Exception& e) {
@@ -566,7 +566,7 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
             e.getErrorCode() == SQLITE_ERROR
                 ? "Sie enthält keine Kelvaro-Daten (" + std::string(e.what()) + ")."
                 : datenbank_grund(e);
-        throw DatenbankFehler("„" + text::pfad_utf8(quelle.filename()) +
+        throw DatenbankFehler("„" + text::utf8_aus_pfad(quelle.filename()) +
                               "“ ist keine Kelvaro-Datenbank: " + grund);
     }
     // A journal left beside the old file belongs to the old content: SQLite would otherwise
@@ -580,7 +580,7 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
     if (ec) {
         std::string grund = systemgrund(ec);
         fs::remove(neu, ec);
-        throw DatenbankFehler("Die Datenbank „" + text::pfad_utf8(ziel) +
+        throw DatenbankFehler("Die Datenbank „" + text::utf8_aus_pfad(ziel) +
                               "“ kann nicht ersetzt werden: " + grund);
     }
 }

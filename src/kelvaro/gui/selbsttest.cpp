@@ -23,7 +23,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -47,15 +46,6 @@ struct Schritt {
     std::string name;
 };
 
-void umgebung_setzen(const fs::path& ordner) {
-    const std::string wert = text::pfad_utf8(ordner);
-#ifdef _WIN32
-    _putenv_s("KELVARO_HOME", wert.c_str());
-#else
-    setenv("KELVARO_HOME", wert.c_str(), 1);
-#endif
-}
-
 std::string fehlertext(const std::exception& e) {
     return std::string(typeid(e).name()) + ": " + e.what();
 }
@@ -66,7 +56,7 @@ class Szenario {
     Szenario(std::string name, const fs::path& ordner, const std::string& einstellungen = {})
         : name_(std::move(name)), ordner_(ordner) {
         fs::create_directories(ordner_);
-        umgebung_setzen(ordner_);
+        text::umgebung_setzen("KELVARO_HOME", text::utf8_aus_pfad(ordner_));
         // The previous scenario's shutdown set the closing mark; this window starts afresh.
         schliesst_setzen(false);
         if (!einstellungen.empty())
@@ -203,7 +193,7 @@ std::vector<std::string> assistent_import_export(const fs::path& ordner, const f
              a->v_name()->setText(QStringLiteral("Selbsttest-Händler"));
              a->v_fn()->setText(QStringLiteral("111"));
              // Only the test of the self-test sets this: a dealer paid nothing exports no file.
-             if (std::getenv("KELVARO_SELBSTTEST_NULL_PROZENT"))
+             if (!text::umgebung("KELVARO_SELBSTTEST_NULL_PROZENT").empty())
                  if (auto* p = a->v_proz()) p->setText(QStringLiteral("0"));
              a->_haendler_dazu();
          },
@@ -212,7 +202,7 @@ std::vector<std::string> assistent_import_export(const fs::path& ordner, const f
         {[&] { return seite(3); },
          [&] {
              auto* a = s.dialog<Einrichtungsassistent>();
-             a->dateien().append(QString::fromStdString(text::pfad_utf8(beispiel)));
+             a->dateien().append(QString::fromStdString(text::utf8_aus_pfad(beispiel)));
              a->v_rundgang()->setChecked(false);
              a->_weiter();
          },
@@ -230,7 +220,7 @@ std::vector<std::string> assistent_import_export(const fs::path& ordner, const f
              if (zugeordnet.size() != 2 || dateien.size() != 1 || !fs::exists(dateien.front())) {
                  std::string liste;
                  for (const auto& d : dateien)
-                     liste += (liste.empty() ? "" : ", ") + text::pfad_utf8(d);
+                     liste += (liste.empty() ? "" : ", ") + text::utf8_aus_pfad(d);
                  s.fehler("Export fehlerhaft: " + std::to_string(zugeordnet.size()) +
                           " Positionen, Dateien [" + liste + "]");
              }
@@ -277,7 +267,7 @@ int ausfuehren(const fs::path& ergebnisdatei) {
         tmp.setAutoRemove(false);
         if (!tmp.isValid())
             throw std::runtime_error("Kein temporärer Ordner: " + tmp.errorString().toStdString());
-        const fs::path ordner = text::utf8_pfad(tmp.path().toStdString());
+        const fs::path ordner = text::pfad_aus_utf8(tmp.path().toStdString());
         for (auto& f : assistent_schliessen(ordner / "a")) fehler.push_back(std::move(f));
         const fs::path beispiel = ordner / "freenet.csv";
         beispiel_schreiben(beispiel);
@@ -308,7 +298,7 @@ int ergebnis_schreiben(const fs::path& ergebnisdatei, const std::vector<std::str
         const int nummer = errno;
         std::fprintf(
             stderr, "Selbsttest: Die Ergebnisdatei „%s“ kann nicht geschrieben werden: %s\n",
-            text::pfad_utf8(ergebnisdatei).c_str(), systemgrund(nummer ? nummer : EIO).c_str());
+            text::utf8_aus_pfad(ergebnisdatei).c_str(), systemgrund(nummer ? nummer : EIO).c_str());
         if (!fehler.empty()) std::fprintf(stderr, "%s", inhalt.c_str());
         return 1;
     }

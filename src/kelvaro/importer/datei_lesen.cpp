@@ -49,7 +49,7 @@ std::ifstream oeffnen(const std::filesystem::path& pfad) {
 }  // namespace
 
 std::string datei_name(const std::filesystem::path& pfad) {
-    return text::pfad_utf8(pfad.filename());
+    return text::utf8_aus_pfad(pfad.filename());
 }
 
 void datei_pruefen(const std::filesystem::path& pfad) {

@@ -94,11 +94,11 @@ bool gleicher_pfad(const fs::path& a, const fs::path& b) {
 }
 
 QString pfad_text(const fs::path& p) {
-    return q(text::pfad_utf8(p));
+    return q(text::utf8_aus_pfad(p));
 }
 
 fs::path qpfad(const QString& p) {
-    return text::utf8_pfad(p.toStdString());
+    return text::pfad_aus_utf8(p.toStdString());
 }
 
 // ---- import
@@ -285,7 +285,7 @@ void App::exportieren() {
     if (!wahl) return;
     config::save(settings_);
 
-    const fs::path ordner = text::utf8_pfad(wahl->ordner);
+    const fs::path ordner = text::pfad_aus_utf8(wahl->ordner);
     const ExportOptionen optionen{.pro_anbieter = wahl->pro_anbieter,
                                   .kopfzeile = wahl->kopfzeile,
                                   .summe = wahl->summe,
@@ -504,7 +504,7 @@ void App::db_wechseln(std::optional<fs::path> pfad) {
     db_->close();
     db_ = std::move(neu);
     if (pfad)
-        settings_["db_pfad"] = text::pfad_utf8(*pfad);
+        settings_["db_pfad"] = text::utf8_aus_pfad(*pfad);
     else
         settings_["db_pfad"] = nullptr;
     ansicht_ = ALLE;
@@ -537,7 +537,7 @@ void App::einstellungen() {
              QStringLiteral("Das neue Design wird beim nächsten Programmstart wirksam."));
     if (wahl->pfad.empty()) return;
     std::error_code ec;
-    const fs::path pfad = fs::absolute(text::utf8_pfad(wahl->pfad), ec);
+    const fs::path pfad = fs::absolute(text::pfad_aus_utf8(wahl->pfad), ec);
     if (gleicher_pfad(pfad, db_->path())) return;
     // As at start: a file that is not there is created only when the user says so.
     if (!fs::exists(pfad, ec) &&

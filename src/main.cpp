@@ -4,12 +4,11 @@
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/selbsttest.h>
 #include <kelvaro/gui/sprache.h>
+#include <kelvaro/gui/start.h>
 #include <kelvaro/text.h>
 
 #include <QApplication>
-#include <QTimer>
 
-#include <cstdio>
 #include <exception>
 
 namespace {
@@ -43,25 +42,14 @@ int main(int argc, char** argv) {
     Anwendung anwendung(argc, argv);
     kelvaro::gui::qt_deutsch_laden();
 
-    if (argc > 1 && std::string_view(argv[1]) == "--selbsttest")
-        return kelvaro::gui::selbsttest::ausfuehren(
-            kelvaro::text::pfad_aus_utf8(argc > 2 ? argv[2] : "selbsttest.txt"));
+    // The arguments as Qt has them: on Windows read as UTF-16, so a file name outside the code
+    // page ("Łódź.csv") arrives whole; argv there is ANSI.
+    const QStringList argumente = QApplication::arguments();
+    if (argumente.size() > 1 && argumente[1] == QLatin1String("--selbsttest"))
+        return kelvaro::gui::selbsttest::ausfuehren(kelvaro::text::pfad_aus_utf8(
+            (argumente.size() > 2 ? argumente[2] : QStringLiteral("selbsttest.txt"))
+                .toStdString()));
 
-    try {
-        kelvaro::gui::App app;
-        app.show();
-        // Every file given goes to the import, also one that does not exist: the import report
-        // names it as not found instead of dropping it.
-        QStringList pfade = QApplication::arguments().mid(1);
-        // The files given are imported 200 ms after start, once no other dialog is open.
-        if (!pfade.isEmpty())
-            QTimer::singleShot(200, &app, [&app, pfade] {
-                app.wenn_frei([&app, pfade] { app.importieren(pfade); });
-            });
-        return QApplication::exec();
-    } catch (const std::exception& e) {
-        // The data folder or the database could not be set up: nothing can be shown.
-        std::fprintf(stderr, "Kelvaro kann nicht starten: %s\n", e.what());
-        return 1;
-    }
+    const auto app = kelvaro::gui::hauptfenster_starten(argumente.mid(1));
+    return app ? QApplication::exec() : 1;
 }

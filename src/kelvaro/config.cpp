@@ -60,14 +60,13 @@ fs::path app_dir() {
 #else
     constexpr bool windows = false;
 #endif
-    fs::path ordner =
-        datenordner_fuer(text::umgebung("KELVARO_HOME"), text::umgebung("APPDATA"), windows,
-                         heimordner());
+    fs::path ordner = datenordner_fuer(text::umgebung("KELVARO_HOME"), text::umgebung("APPDATA"),
+                                       windows, heimordner());
     std::error_code ec;
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner))
-        throw Fehler("Der Datenordner " + text::utf8_aus_pfad(ordner) +
-                     " kann nicht angelegt werden: " +
+        throw Fehler("Der Datenordner „" + text::utf8_aus_pfad(ordner) +
+                     "“ kann nicht angelegt werden: " +
                      systemgrund(ec ? ec : std::make_error_code(std::errc::not_a_directory)));
     return ordner;
 }
@@ -98,8 +97,9 @@ void save(const Einstellungen& einstellungen) {
     const auto nicht_gespeichert = [&](std::error_code grund) {
         std::error_code ignoriert;
         fs::remove(neu, ignoriert);
-        throw Fehler("Die Einstellungen können nicht gespeichert werden: " + text::utf8_aus_pfad(ziel) +
-                     "\n" + systemgrund(grund ? grund : std::make_error_code(std::errc::io_error)));
+        throw Fehler(
+            "Die Einstellungen können nicht gespeichert werden: " + text::utf8_aus_pfad(ziel) +
+            "\n" + systemgrund(grund ? grund : std::make_error_code(std::errc::io_error)));
     };
     {
         errno = 0;

@@ -105,7 +105,8 @@ std::string blattname(std::string_view wunsch) {
 
 [[noreturn]] void nicht_schreibbar(const fs::path& ziel, std::string_view grund = {},
                                    bool zugriff_verweigert = false) {
-    std::string meldung = "Die Datei „" + text::utf8_aus_pfad(ziel) + "“ kann nicht geschrieben werden";
+    std::string meldung =
+        "Die Datei „" + text::utf8_aus_pfad(ziel) + "“ kann nicht geschrieben werden";
     if (grund.empty())
         meldung += " (vielleicht ist sie noch in Excel geöffnet).";
     else
@@ -211,11 +212,14 @@ class Mappe {
         if (auto oe = oeffnen_fehler(ziel_))
             nicht_schreibbar(ziel_, verweigert(oe) ? std::string() : systemgrund(oe),
                              verweigert(oe));
+        // The check created a new file: it goes at once, so that nothing empty stays behind if
+        // the library fails or writes under another name.
+        if (neu) fs::remove(ziel_, ec);
         errno = 0;
         lxw_error fehler = workbook_close(mappe_.release());
         // A full disk or a lost network drive shows only in errno; the library names its step.
         const int fehlernummer = errno;
-        // The check above created the file; a failed write must not leave it behind empty.
+        // A failed write must not leave a new file behind half written.
         if (fehler != LXW_NO_ERROR && neu) fs::remove(ziel_, ec);
         if (fehler == LXW_ERROR_CREATING_TMPFILE || fehler == LXW_ERROR_READING_TMPFILE)
             nicht_schreibbar(ziel_, TEMP_FEHLER);
@@ -226,6 +230,10 @@ class Mappe {
                                  : std::string("beim Schreiben ist ein Fehler aufgetreten (") +
                                        lxw_strerror(fehler) + ").",
                              fehlernummer == EACCES || fehlernummer == EPERM);
+        // Saved means the workbook is there under its name (never empty), not only that the
+        // library reports no error.
+        if (fs::file_size(ziel_, ec) == 0 || ec)
+            nicht_schreibbar(ziel_, "die Arbeitsmappe ist nach dem Speichern nicht vorhanden.");
     }
 
   private:
@@ -299,9 +307,9 @@ void ordner_anlegen(const fs::path& ziel) {
     std::error_code ec;
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner, ec))
-        nicht_schreibbar(ziel,
-                         "der Ordner „" + text::utf8_aus_pfad(ordner) + "“ lässt sich nicht anlegen.",
-                         verweigert(ec));
+        nicht_schreibbar(
+            ziel, "der Ordner „" + text::utf8_aus_pfad(ordner) + "“ lässt sich nicht anlegen.",
+            verweigert(ec));
 }
 
 // Windows opens these names as devices, whatever their extension.

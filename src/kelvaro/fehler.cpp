@@ -1,4 +1,5 @@
 #include <kelvaro/fehler.h>
+#include <kelvaro/importer/csv.h>
 
 #include <algorithm>
 #include <array>
@@ -98,7 +99,8 @@ std::string systemgrund(std::error_code ec) {
             satz = s.text;
             break;
         }
-    const std::string worte = ec.message();
+    // Windows words its messages in the ANSI code page; they reach the window as UTF-8.
+    const std::string worte = importer::csv::dekodieren(ec.message());
     if (worte.empty()) return satz;
     satz.pop_back();  // the period goes after the bracket
     return satz + " (" + worte + ").";

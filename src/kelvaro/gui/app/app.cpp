@@ -132,7 +132,7 @@ App* App::laufend() {
     return LAUFEND;
 }
 
-App::App(FehlendeDatenbankFrage frage) : QWidget(nullptr) {
+App::App(FehlendeDatenbankFrage frage) try : QWidget(nullptr) {
     LAUFEND = this;
     setObjectName(QStringLiteral("hauptfenster"));
     settings_ = config::load();
@@ -188,6 +188,9 @@ App::App(FehlendeDatenbankFrage frage) : QWidget(nullptr) {
     else
         _aktualisieren();
     if (start_hilfen) _start_hilfen();
+} catch (...) {
+    // A start that failed leaves no running window behind for the error handler to report to.
+    if (LAUFEND == this) LAUFEND = nullptr;
 }
 
 App::~App() {

@@ -123,6 +123,12 @@ TEST(Pfade, ImportExportSicherung) {
         if (p.haendler_id != UNZUGEORDNET) seine.push_back(p);
     ASSERT_FALSE(seine.empty());
     const fs::path export_ordner = basis / text::pfad_aus_utf8("Abrechnungen – Łódź");
+    // The workbook's rows pass through a temporary file in the user's temporary folder, which on
+    // Windows lies inside the profile and so carries the user name.
+    const std::string temp = text::utf8_aus_pfad(basis / text::pfad_aus_utf8("Temp Łódź"));
+    fs::create_directories(text::pfad_aus_utf8(temp));
+    test::Umgebung tmpdir("TMPDIR", temp.c_str()), tmp_("TMP", temp.c_str()),
+        temp_("TEMP", temp.c_str());
     const auto geschrieben = exportiere_haendler(export_ordner, h.name, seine, "Oktober 2026");
     ASSERT_EQ(geschrieben.size(), 1u);
     const std::string erwartet = "Jörg Łódź – Straße - Oktober 2026.xlsx";

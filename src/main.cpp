@@ -1,7 +1,9 @@
 // The program kelvaro: the main window, or with statement files as arguments the main window
 // importing them 200 ms after start, or with --selbsttest the scripted check of the interface.
+// --help and --version print and end before any window system is touched.
 #include <kelvaro/config.h>
 #include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/befehlszeile.h>
 #include <kelvaro/gui/selbsttest.h>
 #include <kelvaro/gui/sprache.h>
 #include <kelvaro/gui/start.h>
@@ -9,7 +11,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,30 @@ class Anwendung : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using kelvaro::gui::Befehlszeile;
+    // Decided on argv before the QApplication exists: without a display Qt's platform plugin
+    // would end the program before --help or --version could answer. The options are ASCII, so
+    // the ANSI argv of Windows serves for this decision. On Windows the program has no console
+    // (a GUI program); printing there would need AttachConsole(ATTACH_PARENT_PROCESS) first.
+    {
+        const Befehlszeile vorab =
+            kelvaro::gui::befehlszeile_lesen(std::vector<std::string>(argv + 1, argv + argc));
+        switch (vorab.art) {
+            case Befehlszeile::Art::version:
+                std::fputs(kelvaro::gui::versionstext().c_str(), stdout);
+                return 0;
+            case Befehlszeile::Art::hilfe:
+                std::fputs(kelvaro::gui::hilfetext().c_str(), stdout);
+                return 0;
+            case Befehlszeile::Art::fehler:
+                std::fprintf(stderr, "%s\n", vorab.fehler.c_str());
+                return kelvaro::gui::EXIT_FALSCHER_AUFRUF;
+            case Befehlszeile::Art::fenster:
+            case Befehlszeile::Art::selbsttest:
+                break;
+        }
+    }
+
     // Qt declares the process DPI aware itself on Windows; nothing to do here.
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));
     QApplication::setOrganizationName(
@@ -42,14 +71,17 @@ int main(int argc, char** argv) {
     Anwendung anwendung(argc, argv);
     kelvaro::gui::qt_deutsch_laden();
 
-    // The arguments as Qt has them: on Windows read as UTF-16, so a file name outside the code
+    // The file names as Qt has them: on Windows read as UTF-16, so a file name outside the code
     // page ("Łódź.csv") arrives whole; argv there is ANSI.
-    const QStringList argumente = QApplication::arguments();
-    if (argumente.size() > 1 && argumente[1] == QLatin1String("--selbsttest"))
-        return kelvaro::gui::selbsttest::ausfuehren(kelvaro::text::pfad_aus_utf8(
-            (argumente.size() > 2 ? argumente[2] : QStringLiteral("selbsttest.txt"))
-                .toStdString()));
+    std::vector<std::string> argumente;
+    for (const QString& a : QApplication::arguments().mid(1)) argumente.push_back(a.toStdString());
+    const Befehlszeile aufruf = kelvaro::gui::befehlszeile_lesen(argumente);
+    if (aufruf.art == Befehlszeile::Art::selbsttest)
+        return kelvaro::gui::selbsttest::ausfuehren(
+            kelvaro::text::pfad_aus_utf8(aufruf.ergebnisdatei));
 
-    const auto app = kelvaro::gui::hauptfenster_starten(argumente.mid(1));
+    QStringList dateien;
+    for (const std::string& d : aufruf.dateien) dateien.append(QString::fromStdString(d));
+    const auto app = kelvaro::gui::hauptfenster_starten(dateien);
     return app ? QApplication::exec() : 1;
 }

@@ -1,7 +1,12 @@
 # Runs `kelvaro --selbsttest` under xvfb-run and checks exit code and result file.
 # FALL=ok: exit 0 and exactly "OK\n". FALL=fehler: the dealer is paid 0 %, exit 1, "FEHLER", an
-# empty line and the export message.
+# empty line and the export message. A passing run leaves the statement it exported beside the
+# result file, in "<name without extension>-export".
+get_filename_component(ordner ${ERGEBNIS} DIRECTORY)
+get_filename_component(name ${ERGEBNIS} NAME_WLE)
+set(export_ordner ${ordner}/${name}-export)
 file(REMOVE ${ERGEBNIS})
+file(REMOVE_RECURSE ${export_ordner})
 set(umgebung)
 if(FALL STREQUAL "fehler")
   set(umgebung KELVARO_SELBSTTEST_NULL_PROZENT=1)
@@ -17,6 +22,9 @@ file(READ ${ERGEBNIS} hex HEX)
 if(FALL STREQUAL "ok")
   if(NOT code EQUAL 0 OR NOT hex STREQUAL "4f4b0a")
     message(FATAL_ERROR "Selbsttest fehlgeschlagen (Exit-Code ${code}):\n${inhalt}")
+  endif()
+  if(NOT EXISTS "${export_ordner}/Selbsttest - Test.xlsx")
+    message(FATAL_ERROR "Die exportierte Abrechnung fehlt in ${export_ordner}")
   endif()
 else()
   string(FIND "${inhalt}" "Export fehlerhaft: 2 Positionen, Dateien []" export)

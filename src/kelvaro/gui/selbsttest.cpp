@@ -217,6 +217,9 @@ std::vector<std::string> assistent_import_export(const fs::path& ordner, const f
                  if (p.haendler_id > 0) zugeordnet.push_back(p);
              const auto dateien =
                  exportiere_haendler(export_ordner, "Selbsttest", zugeordnet, "Test");
+             if (!dateien.empty())
+                 std::printf("Selbsttest: Die exportierte Abrechnung liegt in „%s“.\n",
+                             text::utf8_aus_pfad(fs::absolute(export_ordner)).c_str());
              if (zugeordnet.size() != 2 || dateien.size() != 1 || !fs::exists(dateien.front())) {
                  std::string liste;
                  for (const auto& d : dateien)
@@ -271,13 +274,21 @@ int ausfuehren(const fs::path& ergebnisdatei) {
         for (auto& f : assistent_schliessen(ordner / "a")) fehler.push_back(std::move(f));
         const fs::path beispiel = ordner / "freenet.csv";
         beispiel_schreiben(beispiel);
-        for (auto& f : assistent_import_export(ordner / "b", beispiel, ordner / "export"))
+        // The exported statement is kept beside the result file, where whoever ran the test can
+        // open it; the data folders stay in the temporary folder.
+        for (auto& f :
+             assistent_import_export(ordner / "b", beispiel, export_ordner(ergebnisdatei)))
             fehler.push_back(std::move(f));
     } catch (const std::exception& e) {
         fehler.push_back(fehlertext(e));
     }
 
     return ergebnis_schreiben(ergebnisdatei, fehler);
+}
+
+fs::path export_ordner(const fs::path& ergebnisdatei) {
+    return ergebnisdatei.parent_path() /
+           (ergebnisdatei.stem().native() + fs::path("-export").native());
 }
 
 int ergebnis_schreiben(const fs::path& ergebnisdatei, const std::vector<std::string>& fehler) {

@@ -1,0 +1,41 @@
+# Runs the program without any display for one call and checks standard output, standard error
+# and the exit code. FALL=version: "Kelvaro <project version>"; FALL=hilfe: the German usage;
+# FALL=unbekannt: an unknown option is refused with exit code 2 and nothing on standard output.
+if(FALL STREQUAL "version")
+  set(argumente --version)
+  set(erwartet_code 0)
+elseif(FALL STREQUAL "hilfe")
+  set(argumente --help)
+  set(erwartet_code 0)
+else()
+  set(argumente datei.csv --gibtsnicht)
+  set(erwartet_code 2)
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+    ${PROGRAMM} ${argumente}
+  RESULT_VARIABLE code OUTPUT_VARIABLE aus ERROR_VARIABLE fehler)
+set(bericht "Exit-Code ${code}\nstdout:\n${aus}\nstderr:\n${fehler}")
+if(NOT code STREQUAL erwartet_code)
+  message(FATAL_ERROR "Exit-Code ${erwartet_code} erwartet. ${bericht}")
+endif()
+if(FALL STREQUAL "version")
+  if(NOT aus STREQUAL "Kelvaro ${VERSION}\n" OR NOT fehler STREQUAL "")
+    message(FATAL_ERROR "Version falsch. ${bericht}")
+  endif()
+elseif(FALL STREQUAL "hilfe")
+  foreach(teil "Aufruf: kelvaro [DATEI …]" "--selbsttest [DATEI]" "KELVARO_HOME" "Datenordner")
+    string(FIND "${aus}" "${teil}" stelle)
+    if(stelle LESS 0)
+      message(FATAL_ERROR "„${teil}“ fehlt in der Hilfe. ${bericht}")
+    endif()
+  endforeach()
+  if(NOT fehler STREQUAL "")
+    message(FATAL_ERROR "Hilfe schreibt auf stderr. ${bericht}")
+  endif()
+else()
+  if(NOT aus STREQUAL ""
+     OR NOT fehler STREQUAL "Kelvaro: Unbekannte Option „--gibtsnicht“. (Hilfe: kelvaro --help)\n")
+    message(FATAL_ERROR "Unbekannte Option falsch gemeldet. ${bericht}")
+  endif()
+endif()

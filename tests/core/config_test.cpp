@@ -14,7 +14,7 @@ namespace {
 class ConfigTest : public ::testing::Test {
   protected:
     test::TempOrdner ordner;
-    test::Umgebung home{"KELVARO_HOME", ordner.pfad().c_str()};
+    test::Umgebung home{"KELVARO_HOME", ordner.pfad()};
 
     fs::path datei() const { return ordner.pfad() / "einstellungen.json"; }
     void schreiben(const std::string& inhalt) const {
@@ -66,20 +66,26 @@ TEST(Datenordner, reihenfolgeDerQuellen) {
 TEST_F(ConfigTest, appDirLegtOrdnerAnUndLeeresKelvaroHomeZaehltNicht) {
     fs::path tief = ordner.pfad() / "a" / "b";
     {
-        test::Umgebung h("KELVARO_HOME", tief.c_str());
+        test::Umgebung h("KELVARO_HOME", tief);
         EXPECT_EQ(config::app_dir(), tief);
         EXPECT_TRUE(fs::is_directory(tief));
         EXPECT_EQ(config::app_dir(), tief);  // an existing folder is no error
     }
     test::Umgebung leer("KELVARO_HOME", "");
-    test::Umgebung heim("HOME", ordner.pfad().c_str());
-    EXPECT_EQ(config::app_dir(), ordner.pfad() / ".config" / "Kelvaro");
-    EXPECT_TRUE(fs::is_directory(ordner.pfad() / ".config" / "Kelvaro"));
+#ifdef _WIN32
+    test::Umgebung appdata("APPDATA", ordner.pfad());
+    const fs::path erwartet = ordner.pfad() / "Kelvaro";
+#else
+    test::Umgebung heim("HOME", ordner.pfad());
+    const fs::path erwartet = ordner.pfad() / ".config" / "Kelvaro";
+#endif
+    EXPECT_EQ(config::app_dir(), erwartet);
+    EXPECT_TRUE(fs::is_directory(erwartet));
 }
 
 TEST_F(ConfigTest, appDirMeldetNichtAnlegbarenOrdner) {
     schreiben("{}");
-    test::Umgebung h("KELVARO_HOME", (datei() / "unter").c_str());  // below a plain file
+    test::Umgebung h("KELVARO_HOME", datei() / "unter");  // below a plain file
     EXPECT_THROW(config::app_dir(), std::runtime_error);
 }
 
@@ -169,7 +175,7 @@ TEST_F(ConfigTest, dbPfad) {
     e["db_pfad"] = "";
     EXPECT_EQ(config::db_path(e), ordner.pfad() / "provisionen.db");
     e["db_pfad"] = "/mnt/netz/Provisionen Ü.db";
-    EXPECT_EQ(config::db_path(e), fs::path("/mnt/netz/Provisionen Ü.db"));
+    EXPECT_EQ(config::db_path(e), text::pfad_aus_utf8("/mnt/netz/Provisionen Ü.db"));
 
     // Without settings, or with an empty map, the file's settings count.
     schreiben(R"({"db_pfad": "/mnt/netz/x.db"})");

@@ -1,9 +1,12 @@
 #include <db_hilfen.h>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <csignal>
+#endif
 #include <fstream>
 #include <thread>
 
@@ -457,6 +460,11 @@ TEST(DbSchema, sicherungAufVorhandeneDatei) {
     EXPECT_EQ(db.haendler_liste().size(), 1u);
 }
 
+// A process killed in the middle of an import. These start the import in a child made by fork and
+// end it with SIGKILL, which Windows does not have; what they check, SQLite's rollback journal,
+// is the same code on Windows, so they run on Linux only.
+#ifndef _WIN32
+
 namespace {
 
 // A statement of 60,000 lines.
@@ -571,3 +579,5 @@ TEST(DbSchema, abbruchVonAussenLaesstAllesOderNichts) {
         ganz_oder_gar_nicht(pfad, aid);
     }
 }
+
+#endif  // _WIN32

@@ -292,7 +292,7 @@ using Teile = std::vector<std::pair<std::string, std::string>>;
 // Writes a zip archive of the given parts (deflated, or stored).
 fs::path zip_schreiben(const fs::path& pfad, const Teile& teile, bool gespeichert = false) {
     int fehler = 0;
-    zip_t* z = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
+    zip_t* z = zip_open(text::utf8_aus_pfad(pfad).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &fehler);
     if (!z) throw std::runtime_error("zip_open");
     for (const auto& [name, inhalt] : teile) {
         zip_source_t* q = zip_source_buffer(z, inhalt.data(), inhalt.size(), 0);

@@ -2,11 +2,12 @@
 // data folder that KELVARO_HOME points to for the length of one test.
 #pragma once
 
+#include <kelvaro/text.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <string>
 
@@ -46,28 +47,24 @@ class TempOrdner {
     std::filesystem::path pfad_;
 };
 
-// Sets an environment variable for the lifetime of the object and restores it afterwards.
+// Sets an environment variable (UTF-8, or a path) for the lifetime of the object and restores it
+// afterwards; an empty value removes it. Through the program's own helpers, so that on Windows
+// the value travels as UTF-16 like the program reads it.
 class Umgebung {
   public:
     Umgebung(std::string name, const char* wert) : name_(std::move(name)) {
-        if (const char* alt = std::getenv(name_.c_str())) alt_ = alt;
-        if (wert)
-            setenv(name_.c_str(), wert, 1);
-        else
-            unsetenv(name_.c_str());
+        alt_ = text::umgebung(name_.c_str());
+        text::umgebung_setzen(name_.c_str(), wert ? wert : "");
     }
-    ~Umgebung() {
-        if (alt_)
-            setenv(name_.c_str(), alt_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
+    Umgebung(std::string name, const std::filesystem::path& wert)
+        : Umgebung(std::move(name), text::utf8_aus_pfad(wert).c_str()) {}
+    ~Umgebung() { text::umgebung_setzen(name_.c_str(), alt_); }
     Umgebung(const Umgebung&) = delete;
     Umgebung& operator=(const Umgebung&) = delete;
 
   private:
     std::string name_;
-    std::optional<std::string> alt_;
+    std::string alt_;
 };
 
 }  // namespace kelvaro::test

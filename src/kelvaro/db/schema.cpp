@@ -1,9 +1,9 @@
 // Opening the file, the schema and its migration, fingerprints, backup and restore.
 #include <kelvaro/db/intern.h>
+#include <kelvaro/pruefsumme.h>
 #include <kelvaro/text.h>
 #include <kelvaro/zeitraum.h>
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -150,34 +150,26 @@ std::string fp_text(const FpWert& w) {
     return {};
 }
 
-// SHA-1 of many short texts: the digest is looked up once and its context reused.
+// SHA-1 of many short texts, with the database's error kind.
 class Sha1 {
   public:
-    Sha1() : md_(EVP_MD_fetch(nullptr, "SHA1", nullptr)), ctx_(EVP_MD_CTX_new()) {
-        if (!md_ || !ctx_) throw DatenbankFehler("SHA-1 steht nicht zur Verfügung.");
+    Sha1() try : pruefsumme_(Pruefsumme::Verfahren::sha1) {
+    } catch (const std::runtime_error& e) {
+        throw DatenbankFehler(e.what());
     }
-    ~Sha1() {
-        EVP_MD_CTX_free(ctx_);
-        EVP_MD_free(md_);
-    }
-    Sha1(const Sha1&) = delete;
-    Sha1& operator=(const Sha1&) = delete;
 
     // The first `stellen` lower-case hex digits of the digest.
     std::string hex(std::string_view daten, std::size_t stellen) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int laenge = 0;
-        if (EVP_DigestInit_ex2(ctx_, md_, nullptr) != 1 ||
-            EVP_DigestUpdate(ctx_, daten.data(), daten.size()) != 1 ||
-            EVP_DigestFinal_ex(ctx_, digest, &laenge) != 1)
-            throw DatenbankFehler("SHA-1 steht nicht zur Verfügung.");
-        return text::hex(digest, std::min<std::size_t>(laenge, (stellen + 1) / 2))
-            .substr(0, stellen);
+        try {
+            pruefsumme_.hinzu(daten);
+            return pruefsumme_.hex().substr(0, stellen);
+        } catch (const std::runtime_error& e) {
+            throw DatenbankFehler(e.what());
+        }
     }
 
   private:
-    EVP_MD* md_;
-    EVP_MD_CTX* ctx_;
+    Pruefsumme pruefsumme_;
 };
 
 bool gleiche_datei(const fs::path& a, const fs::path& b) {

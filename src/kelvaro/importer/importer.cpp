@@ -2,9 +2,8 @@
 #include <kelvaro/importer/blatt.h>
 #include <kelvaro/importer/datei_lesen.h>
 #include <kelvaro/importer/formate.h>
+#include <kelvaro/pruefsumme.h>
 #include <kelvaro/text.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <exception>
@@ -27,20 +26,15 @@ namespace importer {
 std::string _sha256(const std::filesystem::path& pfad) {
     std::ifstream datei(pfad, std::ios::binary);
     if (!datei) datei_pruefen(pfad);  // throws with the reason
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 steht nicht zur Verfügung.");
+    Pruefsumme sha256(Pruefsumme::Verfahren::sha256);
     std::vector<char> puffer(65536);
     while (datei) {
         datei.read(puffer.data(), static_cast<std::streamsize>(puffer.size()));
         if (datei.gcount() > 0)
-            EVP_DigestUpdate(ctx.get(), puffer.data(), static_cast<std::size_t>(datei.gcount()));
+            sha256.hinzu(puffer.data(), static_cast<std::size_t>(datei.gcount()));
     }
     if (datei.bad()) throw ImportFehler("„" + datei_name(pfad) + "“ kann nicht gelesen werden.");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int laenge = 0;
-    EVP_DigestFinal_ex(ctx.get(), digest, &laenge);
-    return text::hex(digest, laenge);
+    return sha256.hex();
 }
 
 namespace {

@@ -125,6 +125,9 @@ bool verweigert(std::error_code ec) {
 // neither truncates nor replaces anything; none when it opens. libxlsxwriter only reports that
 // it failed, and the errno it leaves may already be overwritten by its own clean-up.
 std::error_code oeffnen_fehler(const fs::path& ziel) {
+    // Windows answers "access denied" for a folder, as for a file open in Excel.
+    std::error_code ec;
+    if (fs::is_directory(ziel, ec)) return std::make_error_code(std::errc::is_a_directory);
     errno = 0;
 #ifdef _WIN32
     std::FILE* f = _wfopen(ziel.c_str(), L"ab");

@@ -520,30 +520,19 @@ std::optional<ExportFehler> export_fehler(F&& schreiben) {
     return std::nullopt;
 }
 
-// On Windows, opening a folder for writing fails as "access denied", like a file open in Excel;
-// the export's access check does not yet tell the two apart there, so the cases of a folder in the
-// file's place are checked on Linux only.
-#ifdef _WIN32
-constexpr bool ORDNER_AN_DATEISTELLE_ERKANNT = false;
-#else
-constexpr bool ORDNER_AN_DATEISTELLE_ERKANNT = true;
-#endif
-
 TEST_F(ExportXlsx, NichtSchreibbar) {
     // A folder where the file should be: the file cannot be opened for writing, and the reason
     // is the system's, in German (not a guess about Excel).
-    if (ORDNER_AN_DATEISTELLE_ERKANNT) {
-        fs::create_directories(ziel);
-        EXPECT_THROW_MSG(schreibe_xlsx(ziel, positionen()), ExportFehler,
-                         "Die Datei „" + text::utf8_aus_pfad(ziel) +
-                             "“ kann nicht geschrieben werden: Unter diesem Namen gibt es "
-                             "bereits einen Ordner (Is a directory).");
-        auto ordner_fehler = export_fehler([&] { schreibe_xlsx(ziel, positionen()); });
-        ASSERT_TRUE(ordner_fehler);
-        EXPECT_FALSE(ordner_fehler->zugriff_verweigert());
-        EXPECT_EQ(ordner_fehler->grund(),
-                  "Unter diesem Namen gibt es bereits einen Ordner (Is a directory).");
-    }
+    fs::create_directories(ziel);
+    EXPECT_THROW_MSG(schreibe_xlsx(ziel, positionen()), ExportFehler,
+                     "Die Datei „" + text::utf8_aus_pfad(ziel) +
+                         "“ kann nicht geschrieben werden: Unter diesem Namen gibt es "
+                         "bereits einen Ordner (Is a directory).");
+    auto ordner_fehler = export_fehler([&] { schreibe_xlsx(ziel, positionen()); });
+    ASSERT_TRUE(ordner_fehler);
+    EXPECT_FALSE(ordner_fehler->zugriff_verweigert());
+    EXPECT_EQ(ordner_fehler->grund(),
+              "Unter diesem Namen gibt es bereits einen Ordner (Is a directory).");
 
     // A file where a folder should be: the folder cannot be created.
     std::ofstream(ordner.pfad() / "datei") << "x";
@@ -581,7 +570,6 @@ TEST_F(ExportXlsx, NichtSchreibbarOhneVerweigertenZugriff) {
         {ordner.pfad() / "lang.xlsx", lang},                            // too long for a cell
     };
     for (const auto& f : faelle) {
-        if (!ORDNER_AN_DATEISTELLE_ERKANNT && f.ziel == ziel) continue;
         auto fehler = export_fehler([&] { schreibe_xlsx(f.ziel, f.positionen); });
         ASSERT_TRUE(fehler) << f.ziel;
         EXPECT_EQ(fehler->pfad(), f.ziel);
@@ -799,13 +787,10 @@ TEST_F(ExportHaendler, DateinamenUndFehler) {
     fs::remove(pfade[1]);
     fs::create_directories(pfade[1]);
     p[0].betrag = 700;
-    if (ORDNER_AN_DATEISTELLE_ERKANNT)
-        EXPECT_THROW_MSG(exportiere_haendler(ziel, "A/B: C?", p, "10/2026"), ExportFehler,
-                         "Die Datei „" + text::utf8_aus_pfad(pfade[1]) +
-                             "“ kann nicht geschrieben werden: Unter diesem Namen gibt es "
-                             "bereits einen Ordner (Is a directory).");
-    else
-        EXPECT_THROW(exportiere_haendler(ziel, "A/B: C?", p, "10/2026"), ExportFehler);
+    EXPECT_THROW_MSG(exportiere_haendler(ziel, "A/B: C?", p, "10/2026"), ExportFehler,
+                     "Die Datei „" + text::utf8_aus_pfad(pfade[1]) +
+                         "“ kann nicht geschrieben werden: Unter diesem Namen gibt es "
+                         "bereits einen Ordner (Is a directory).");
     EXPECT_EQ(lies(pfade[0]).zeilen.at(1), R"(A="W" B="A" C=4711 K=7)");
     auto fehler = export_fehler([&] { exportiere_haendler(ziel, "A/B: C?", p, "10/2026"); });
     ASSERT_TRUE(fehler);

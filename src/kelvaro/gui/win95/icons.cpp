@@ -2,7 +2,9 @@
 // such rows into an image at any scale, and the cache that keeps one picture per (name, scale).
 #include <kelvaro/gui/win95.h>
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -321,17 +323,49 @@ QImage bild_aus_zeilen(const QStringList& zeilen, int scale, int breite, int hoe
     return bild;
 }
 
-QPixmap make_icon(const QString& name, int scale) {
+QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr) {
+    const int ganz = ganze_skala(dpr);
+    // One icon pixel is `ganz` × `ganz` device pixels: drawn nearest-neighbour, never blended.
+    const QImage gross =
+        ganz == 1 ? bild
+                  : bild.scaled(bild.size() * ganz, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (qFuzzyCompare(dpr, qreal(ganz)) || dpr < 1) {
+        QImage ergebnis = gross;
+        ergebnis.setDevicePixelRatio(ganz);
+        return ergebnis;
+    }
+    // A fractional ratio: the picture stays as large as on a whole-numbered screen of the same
+    // logical size, and the whole-pixel icon stands centred in it on whole device pixels.
+    const QSize flaeche(qCeil(bild.width() * dpr - 1e-6), qCeil(bild.height() * dpr - 1e-6));
+    QImage ergebnis(flaeche, QImage::Format_ARGB32);
+    ergebnis.fill(Qt::transparent);
+    {
+        QPainter maler(&ergebnis);
+        maler.drawImage(
+            QPoint((flaeche.width() - gross.width()) / 2, (flaeche.height() - gross.height()) / 2),
+            gross);
+    }
+    // Exactly the screen's ratio, so that the picture is copied 1:1 onto the device pixels.
+    ergebnis.setDevicePixelRatio(dpr);
+    return ergebnis;
+}
+
+qreal bildschirm_skala() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QPixmap make_icon(const QString& name, int scale, qreal dpr) {
     const auto icon = ICONS().constFind(name);
     Q_ASSERT_X(icon != ICONS().constEnd(), "make_icon", "unknown icon name");
-    return QPixmap::fromImage(
-        bild_aus_zeilen(icon != ICONS().constEnd() ? *icon : QStringList{}, scale));
+    const QImage bild = bild_aus_zeilen(icon != ICONS().constEnd() ? *icon : QStringList{}, scale);
+    return QPixmap::fromImage(bild_fuer_bildschirm(bild, dpr > 0 ? dpr : bildschirm_skala()));
 }
 
 QPixmap Icons::operator()(const QString& name, int scale) {
-    const QPair<QString, int> schluessel{name, scale};
+    const Schluessel schluessel{name, scale, bildschirm_skala()};
     auto bild = bilder_.constFind(schluessel);
-    if (bild == bilder_.constEnd()) bild = bilder_.insert(schluessel, make_icon(name, scale));
+    if (bild == bilder_.constEnd())
+        bild = bilder_.insert(schluessel, make_icon(name, scale, schluessel.dpr));
     return *bild;
 }
 

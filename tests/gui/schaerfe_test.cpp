@@ -6,9 +6,11 @@
 #include <kelvaro/gui/win95.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <QtTest>
@@ -73,8 +75,9 @@ QList<QRgb> band(const QImage& bild, const QRect& r, Seite seite, int ring, int 
 // Checks that the edge of `r` has `oben_links.size()` rings, each ganze_skala(dpr) device pixels
 // wide, each in one pure colour along its side: the given ones top and left, `unten_rechts`
 // bottom and right; and that no pixel of the whole edge (corners included) is a blended colour.
+// Without `mit_oben` the top edge (a group box's title stands in it) is left out.
 void kante_pruefen(const Gerendert& g, qreal dpr, const QList<QColor>& oben_links,
-                   const QList<QColor>& unten_rechts) {
+                   const QList<QColor>& unten_rechts, bool mit_oben = true) {
     const int k = ganze_skala(dpr);
     const int ringe = static_cast<int>(oben_links.size());
     const QSet<QRgb> erlaubt{HILITE.rgb(), LIGHT.rgb(), SHADOW.rgb(), DARK.rgb(), FACE.rgb()};
@@ -82,7 +85,7 @@ void kante_pruefen(const Gerendert& g, qreal dpr, const QList<QColor>& oben_link
         for (int x = g.geraet.left(); x <= g.geraet.right(); ++x) {
             const bool im_rand =
                 x < g.geraet.left() + ringe * k || x > g.geraet.right() - ringe * k ||
-                y < g.geraet.top() + ringe * k || y > g.geraet.bottom() - ringe * k;
+                (mit_oben && y < g.geraet.top() + ringe * k) || y > g.geraet.bottom() - ringe * k;
             if (!im_rand) continue;
             QVERIFY2(erlaubt.contains(g.bild.pixel(x, y)),
                      qPrintable(QStringLiteral("Mischfarbe %1 bei %2,%3")
@@ -92,6 +95,7 @@ void kante_pruefen(const Gerendert& g, qreal dpr, const QList<QColor>& oben_link
         }
     for (int ring = 0; ring < ringe; ++ring) {
         for (Seite seite : {Seite::oben, Seite::unten, Seite::links, Seite::rechts}) {
+            if (seite == Seite::oben && !mit_oben) continue;
             const bool hell = seite == Seite::oben || seite == Seite::links;
             const QRgb soll = (hell ? oben_links : unten_rechts)[ring].rgb();
             const QList<QRgb> punkte = band(g.bild, g.geraet, seite, ring, k, ringe);
@@ -201,7 +205,7 @@ class SchaerfeTest : public QObject {
         QTest::addColumn<QString>("was");
         for (qreal dpr : {1.0, 1.25, 1.5, 1.75, 2.0})
             for (const char* was : {"sunken", "fenster", "knopf", "knopf_gedrueckt", "feld",
-                                    "statusfeld", "toolbar_gedrueckt"})
+                                    "statusfeld", "toolbar_gedrueckt", "gruppe"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(was).arg(dpr)))
                     << dpr << QString::fromLatin1(was);
     }
@@ -237,6 +241,13 @@ class SchaerfeTest : public QObject {
             w = leiste;
             hell = {SHADOW};
             dunkel = {HILITE};
+        } else if (was == u"gruppe") {
+            w = gruppe(&traeger, QStringLiteral("Datenbank"));
+            w->setMinimumSize(200, 80);  // the title well inside the groove's ends
+            auto* innen = new QVBoxLayout(w);
+            innen->addWidget(new QWidget(w));
+            hell = {SHADOW, HILITE};
+            dunkel = {HILITE, SHADOW};
         } else {
             auto* t = new ToolbarButton(&traeger, QStringLiteral("Neu"),
                                         make_icon(QStringLiteral("neu"), 1, dpr), {});
@@ -250,6 +261,18 @@ class SchaerfeTest : public QObject {
         if (was == u"statusfeld") {
             QWidget* feld = static_cast<Statusleiste*>(w)->feld(QStringLiteral("text"));
             g.geraet = im_geraet(feld, &traeger, dpr);
+        }
+        if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            // The groove stands below the middle of the title.
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.text = box->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect rahmen = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                              QStyle::SC_GroupBoxFrame, box);
+            g.geraet = im_geraet(rahmen.translated(box->pos()), dpr);
+            kante_pruefen(g, dpr, hell, dunkel, false);
+            return;
         }
         kante_pruefen(g, dpr, hell, dunkel);
     }

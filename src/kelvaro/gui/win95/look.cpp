@@ -90,8 +90,8 @@ class Stil : public QProxyStyle {
         return !(t.m11() == 1 && t.m22() == 1 && ganz(t.dx()) && ganz(t.dy()));
     }
 
-    // The Windows style's button faces and field frames (qDrawWinButton, qDrawWinPanel) with the
-    // same colours; false for anything else.
+    // The Windows style's button faces, field frames and group-box grooves (qDrawWinButton,
+    // qDrawWinPanel, qDrawShadeRect) with the same colours; false for anything else.
     static bool kante_gezeichnet(PrimitiveElement element, const QStyleOption* option,
                                  QPainter* maler) {
         const QStyle::State zustand = option->state;
@@ -110,6 +110,17 @@ class Stil : public QProxyStyle {
                                            ? QBrush(p.light().color(), Qt::Dense4Pattern)
                                            : p.brush(QPalette::Button);
                 win_knopf(*maler, option->rect, p, zustand & (State_Sunken | State_On), &flaeche);
+                return true;
+            }
+            case PE_FrameGroupBox: {
+                // The etched groove (qDrawShadeRect, sunken, one line): dark outside top and left
+                // and inside bottom and right, light the other way round.
+                const auto* rahmen = qstyleoption_cast<const QStyleOptionFrame*>(option);
+                if (!rahmen || (rahmen->features & QStyleOptionFrame::Flat) ||
+                    rahmen->lineWidth != 1 || rahmen->midLineWidth != 0)
+                    return false;
+                kanten_zeichnen(*maler, option->rect, p.dark().color(), p.light().color(),
+                                p.light().color(), p.dark().color());
                 return true;
             }
             case PE_Frame: {

@@ -144,8 +144,9 @@ class SchaerfeTest : public QObject {
         for (const auto& [dpr, ganz] : faelle) QCOMPARE(ganze_skala(dpr), ganz);
     }
 
-    // Every icon at every ratio: 16 logical pixels square, each icon pixel a whole block of
-    // device pixels, centred; at a whole ratio exactly the icon scaled by it.
+    // Every icon at every ratio and scale: 16·scale logical pixels square, each icon pixel a
+    // whole block of ganze_skala(scale × ratio) device pixels, centred (the warning box's icon,
+    // scale 2, fills its place at 1.5 with blocks of 3); at a whole ratio exactly the icon scaled.
     void icons_in_ganzen_pixeln_data() {
         QTest::addColumn<qreal>("dpr");
         for (qreal dpr : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0})
@@ -153,14 +154,14 @@ class SchaerfeTest : public QObject {
     }
     void icons_in_ganzen_pixeln() {
         QFETCH(qreal, dpr);
-        const int k = ganze_skala(dpr);
         for (auto it = ICONS().cbegin(); it != ICONS().cend(); ++it) {
-            for (int scale : {1, 2}) {
+            for (int scale : {1, 2, 3, 6}) {
+                const int k = ganze_skala(scale * dpr);
                 const QPixmap icon = make_icon(it.key(), scale, dpr);
                 QCOMPARE(icon.deviceIndependentSize(), QSizeF(16.0 * scale, 16.0 * scale));
                 QCOMPARE(icon.width(), qRound(16 * scale * dpr));
                 const QImage soll =
-                    bild_aus_zeilen(it.value(), scale * k).convertToFormat(QImage::Format_ARGB32);
+                    bild_aus_zeilen(it.value(), k).convertToFormat(QImage::Format_ARGB32);
                 const int rand = (icon.width() - soll.width()) / 2;
                 QImage ist = icon.toImage().convertToFormat(QImage::Format_ARGB32);
                 QCOMPARE(ist.devicePixelRatio(), dpr);
@@ -171,7 +172,7 @@ class SchaerfeTest : public QObject {
                 for (int y = 0; y < ist.height(); ++y)
                     for (int x = 0; x < ist.width(); ++x)
                         if (!mitte.contains(x, y)) QCOMPARE(qAlpha(ist.pixel(x, y)), 0);
-                if (dpr == k) QCOMPARE(ist.size(), soll.size());
+                if (dpr == qRound(dpr)) QCOMPARE(ist.size(), soll.size());
             }
         }
         // At 1 the picture is the one drawn from the rows.

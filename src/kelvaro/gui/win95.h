@@ -109,11 +109,13 @@ int ganze_skala(qreal dpr);
 // The device pixel ratio icons are drawn for: the application's (its highest screen's).
 qreal bildschirm_skala();
 
-// A pixel picture for a screen of device pixel ratio `dpr`: each pixel a whole number of device
-// pixels (ganze_skala), nearest-neighbour. At a fractional ratio the picture keeps its logical size
-// (a 16-pixel icon at 1.5 is 24 device pixels; a size that is no whole number of device pixels is
-// rounded up) with the whole-pixel icon centred in it; at 1 it is `bild` unchanged.
-QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr);
+// A pixel picture (one pixel per picture pixel) shown `scale` times its size on a screen of device
+// pixel ratio `dpr`: each picture pixel a whole block of ganze_skala(scale × dpr) device pixels,
+// nearest-neighbour. Where that is not the picture's whole logical size (a fractional ratio), the
+// picture keeps its logical size (a 16-pixel icon at 1.5 is 24 device pixels; a size that is no
+// whole number of device pixels is rounded up) with the whole-pixel picture centred in it. At
+// ratio 1 it is `bild` scaled by `scale`, pixel for pixel.
+QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr, int scale = 1);
 
 // A new picture of the named icon, 16·scale logical pixels square, drawn for the device pixel
 // ratio `dpr` (0: the application's).

@@ -323,23 +323,23 @@ QImage bild_aus_zeilen(const QStringList& zeilen, int scale, int breite, int hoe
     return bild;
 }
 
-QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr) {
-    const int ganz = ganze_skala(dpr);
-    // One icon pixel is `ganz` × `ganz` device pixels: drawn nearest-neighbour, never blended.
-    const QImage gross =
-        ganz == 1 ? bild
-                  : bild.scaled(bild.size() * ganz, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (qFuzzyCompare(dpr, qreal(ganz)) || dpr < 1) {
-        QImage ergebnis = gross;
-        ergebnis.setDevicePixelRatio(ganz);
-        return ergebnis;
-    }
-    // A fractional ratio: the picture stays as large as on a whole-numbered screen of the same
-    // logical size, and the whole-pixel icon stands centred in it on whole device pixels.
-    const QSize flaeche(qCeil(bild.width() * dpr - 1e-6), qCeil(bild.height() * dpr - 1e-6));
-    QImage ergebnis(flaeche, QImage::Format_ARGB32);
-    ergebnis.fill(Qt::transparent);
-    {
+QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr, int scale) {
+    scale = std::max(scale, 1);
+    dpr = std::max<qreal>(dpr, 1);
+    // One picture pixel is `block` × `block` device pixels: drawn nearest-neighbour, never
+    // blended.
+    const int block = ganze_skala(scale * dpr);
+    const QImage gross = block == 1 ? bild
+                                    : bild.scaled(bild.size() * block, Qt::IgnoreAspectRatio,
+                                                  Qt::FastTransformation);
+    const QSize flaeche(qCeil(bild.width() * scale * dpr - 1e-6),
+                        qCeil(bild.height() * scale * dpr - 1e-6));
+    QImage ergebnis = gross;
+    if (gross.size() != flaeche) {
+        // A fractional ratio: the picture keeps its logical size, and the whole-pixel picture
+        // stands centred in it on whole device pixels.
+        ergebnis = QImage(flaeche, QImage::Format_ARGB32);
+        ergebnis.fill(Qt::transparent);
         QPainter maler(&ergebnis);
         maler.drawImage(
             QPoint((flaeche.width() - gross.width()) / 2, (flaeche.height() - gross.height()) / 2),
@@ -357,8 +357,9 @@ qreal bildschirm_skala() {
 QPixmap make_icon(const QString& name, int scale, qreal dpr) {
     const auto icon = ICONS().constFind(name);
     Q_ASSERT_X(icon != ICONS().constEnd(), "make_icon", "unknown icon name");
-    const QImage bild = bild_aus_zeilen(icon != ICONS().constEnd() ? *icon : QStringList{}, scale);
-    return QPixmap::fromImage(bild_fuer_bildschirm(bild, dpr > 0 ? dpr : bildschirm_skala()));
+    const QImage bild = bild_aus_zeilen(icon != ICONS().constEnd() ? *icon : QStringList{});
+    return QPixmap::fromImage(
+        bild_fuer_bildschirm(bild, dpr > 0 ? dpr : bildschirm_skala(), scale));
 }
 
 QPixmap Icons::operator()(const QString& name, int scale) {

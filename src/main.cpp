@@ -7,6 +7,7 @@
 #include <kelvaro/gui/selbsttest.h>
 #include <kelvaro/gui/sprache.h>
 #include <kelvaro/gui/start.h>
+#include <kelvaro/gui/win95.h>
 #include <kelvaro/text.h>
 
 #include <QApplication>
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Qt declares the process DPI aware itself on Windows; nothing to do here.
+    // Qt declares the process DPI aware itself on Windows; nothing to do here. The scale factor of
+    // the screen (125 %, 150 %) passes through unrounded: see skalierung_waehlen.
+    kelvaro::gui::skalierung_waehlen();
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));
     QApplication::setOrganizationName(
         QString::fromUtf8(kelvaro::APP_ORG.data(), kelvaro::APP_ORG.size()));

@@ -1,8 +1,12 @@
 // Renders the interface kit in one design to PNG files for review: a message box of each kind,
 // the input box, an open menu with its bar, and the main frame with an empty content area.
-//   kelvaro_bilder DESIGN OUT [WIDTHxHEIGHT]
+//   kelvaro_bilder DESIGN OUT [WIDTHxHEIGHT] [--skala=FAKTOR]
 // Offscreen, the screen is 1366 × 768 pixels (a shop's laptop) unless another size is given: the
-// dialogs are fitted into it as on a real screen.
+// dialogs are fitted into it as on a real screen. --skala=1.25 or 1.5 makes it a screen scaled as
+// Windows scales it (its logical DPI 96 × FAKTOR), so the program's rounding policy for the scale
+// factor applies as on Windows and the pictures show what users see at that setting; the pictures
+// then have FAKTOR times as many pixels. (QT_SCALE_FACTOR scales past the policy;
+// QT_SCALE_FACTOR_ROUNDING_POLICY=RoundPreferFloor shows the program under another policy.)
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
 #include <kelvaro/gui/app/app.h>
@@ -415,20 +419,35 @@ void hauptfenster_bild() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "Aufruf: kelvaro_bilder DESIGN ZIELORDNER [BREITExHOEHE]\n");
+        std::fprintf(stderr,
+                     "Aufruf: kelvaro_bilder DESIGN ZIELORDNER [BREITExHOEHE] [--skala=FAKTOR]\n");
         return 2;
     }
-    // The offscreen screen in the size asked for, through the platform's configuration file.
+    int breite = 1366, hoehe = 768;
+    double skala = 1.0;
+    for (int i = 3; i < argc; ++i) {
+        if (std::sscanf(argv[i], "--skala=%lf", &skala) == 1) continue;
+        if (std::sscanf(argv[i], "%dx%d", &breite, &hoehe) != 2) {
+            std::fprintf(stderr, "unbekannte Angabe: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!(skala >= 1.0 && skala <= 4.0)) {
+        std::fprintf(stderr, "Skala zwischen 1 und 4 erwartet\n");
+        return 2;
+    }
+    // The offscreen screen in the size and scale asked for, through the platform's configuration
+    // file: a scaled screen reports a higher logical DPI over the base of 96, as Windows does.
     QTemporaryDir bildschirm_ordner;
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        int breite = 1366, hoehe = 768;
-        if (argc > 3) std::sscanf(argv[3], "%dx%d", &breite, &hoehe);
         const QString datei = bildschirm_ordner.filePath(QStringLiteral("bildschirm.json"));
         std::ofstream(datei.toStdString())
             << R"({"screens": [{"name": "bildschirm", "x": 0, "y": 0, "width": )" << breite
-            << R"(, "height": )" << hoehe << R"(, "logicalDpi": 96, "dpr": 1}]})";
+            << R"(, "height": )" << hoehe << R"(, "logicalDpi": )" << qRound(96 * skala)
+            << R"(, "logicalBaseDpi": 96, "dpr": 1}]})";
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + datei).toUtf8());
     }
+    skalierung_waehlen();
     QApplication app(argc, argv);
     qt_deutsch_laden();
     design_setzen(QString::fromLocal8Bit(argv[1]));

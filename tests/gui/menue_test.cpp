@@ -6,6 +6,8 @@
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/win95.h>
 
+#include <gui_hilfen.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -121,16 +123,7 @@ class MenueTest : public QObject {
     }
 
   private slots:
-    // The offscreen platform reports each raise and keyboard grab as unsupported; those notes
-    // would bury the test output.
-    void initTestCase() {
-        static QtMessageHandler weiter = nullptr;
-        weiter = qInstallMessageHandler(
-            [](QtMsgType art, const QMessageLogContext& ort, const QString& text) {
-                if (!text.startsWith(QLatin1String("This plugin does not support")))
-                    weiter(art, ort, text);
-            });
-    }
+    void initTestCase() { kelvaro::test::plattform_hinweise_ausblenden(); }
 
     void cleanup() {
         w.reset();

@@ -19,6 +19,17 @@
 
 namespace kelvaro::test {
 
+// The offscreen platform reports each raise and keyboard grab as unsupported; those notes would
+// bury the test output. Call once, in initTestCase.
+inline void plattform_hinweise_ausblenden() {
+    static QtMessageHandler weiter = nullptr;
+    weiter = qInstallMessageHandler(
+        [](QtMsgType art, const QMessageLogContext& ort, const QString& text) {
+            if (!text.startsWith(QLatin1String("This plugin does not support")))
+                weiter(art, ort, text);
+        });
+}
+
 // Runs `schritt` as soon as the event loop of the next dialog is running.
 inline void spaeter(std::function<void()> schritt) {
     QTimer::singleShot(0, qApp, std::move(schritt));

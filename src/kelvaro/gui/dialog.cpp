@@ -4,7 +4,6 @@
 #include <kelvaro/gui/win32.h>
 #include <kelvaro/gui/win95.h>
 
-#include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -236,7 +235,7 @@ void Dialog::paintEvent(QPaintEvent* ereignis) {
     QWidget::paintEvent(ereignis);
     if (!KLASSISCH) return;
     QPainter maler(this);
-    qDrawWinPanel(&maler, rect(), palette(), false);
+    win_panel(maler, rect(), palette(), false);
 }
 
 }  // namespace kelvaro::gui

@@ -52,15 +52,8 @@ int fenster_rahmen() {
 void erhaben_zeichnen(QPainter& p, const QRect& r, int breite) {
     const QColor hell[] = {HILITE, LIGHT};
     const QColor dunkel[] = {DARK, SHADOW};
-    for (int i = 0; i < breite; ++i) {
-        const QRect k = r.adjusted(i, i, -i, -i);
-        const QColor& oben = breite == 1 ? HILITE : hell[i];
-        const QColor& unten = breite == 1 ? SHADOW : dunkel[i];
-        p.fillRect(QRect(k.left(), k.top(), k.width() - 1, 1), oben);
-        p.fillRect(QRect(k.left(), k.top(), 1, k.height() - 1), oben);
-        p.fillRect(QRect(k.left(), k.bottom(), k.width(), 1), unten);
-        p.fillRect(QRect(k.right(), k.top(), 1, k.height()), unten);
-    }
+    for (int i = 0; i < breite; ++i)
+        kante(p, r, breite == 1 ? HILITE : hell[i], breite == 1 ? SHADOW : dunkel[i], i);
 }
 
 // The application still holds the keyboard focus: one of its windows is active. Both are asked,

@@ -131,8 +131,10 @@ QPixmap glyph(const QString& name) {
     const auto it = GLYPHEN().find(name);
     if (it == GLYPHEN().end()) return {};
     const QStringList& zeilen = it.value();
-    return QPixmap::fromImage(bild_aus_zeilen(zeilen, 1, static_cast<int>(zeilen.front().size()),
-                                              static_cast<int>(zeilen.size())));
+    return QPixmap::fromImage(
+        bild_fuer_bildschirm(bild_aus_zeilen(zeilen, 1, static_cast<int>(zeilen.front().size()),
+                                             static_cast<int>(zeilen.size())),
+                             bildschirm_skala()));
 }
 
 QPixmap griff_bild(int groesse) {
@@ -154,7 +156,7 @@ QPixmap griff_bild(int groesse) {
                     break;
             }
         }
-    return QPixmap::fromImage(bild);
+    return QPixmap::fromImage(bild_fuer_bildschirm(bild, bildschirm_skala()));
 }
 
 void taskleiste_anzeigen(QWidget* fenster) {
@@ -277,8 +279,13 @@ Titelleiste::Titelleiste(QWidget* master, QWidget* fenster, const QString& titel
     if (!icon.isNull()) {
         icon_lbl_ = new QLabel(this);
         const int seite = TITELHOEHE - 4;
-        icon_lbl_->setPixmap(icon.height() > seite ? icon.scaled(seite, seite, Qt::KeepAspectRatio)
-                                                   : icon);
+        // A larger icon is cut down to the bar's height in logical pixels, at its own ratio.
+        QPixmap bild = icon;
+        if (icon.deviceIndependentSize().height() > seite) {
+            bild = icon.scaled(QSize(seite, seite) * icon.devicePixelRatio(), Qt::KeepAspectRatio);
+            bild.setDevicePixelRatio(icon.devicePixelRatio());
+        }
+        icon_lbl_->setPixmap(bild);
         icon_lbl_->setAlignment(Qt::AlignCenter);
         hintergrund(icon_lbl_, NAVY);
         icon_lbl_->installEventFilter(this);

@@ -24,6 +24,9 @@
 #include <vector>
 
 class QApplication;
+class QPainter;
+class QPalette;
+class QBrush;
 class QGroupBox;
 class QPushButton;
 class QTreeView;
@@ -65,6 +68,15 @@ QFont FONT_BIG();
 // "modern". Runs before apply and before any widget is built.
 void design_setzen(const QString& name);
 
+// Chooses how a screen's scale factor becomes the device pixel ratio; runs before the
+// QApplication is made. The factor passes through unrounded (125 % gives 1.25, 150 % gives 1.5):
+// the whole window grows with its text, as every window is laid out in logical pixels, and the
+// pixel icons and 3-D edges are drawn on whole device pixels (ganze_skala, kante). Rounding it
+// instead would keep the pixels whole but leave the layout at 100 % while the fonts grow with the
+// logical DPI, cutting off column headings and button labels; rounding 1.5 up to 2 would make a
+// 1920 × 1080 laptop a 960 × 540 screen that no main window fits.
+void skalierung_waehlen();
+
 // Writes the look into the application once: the style ("Windows" for win95, "Fusion" for
 // modern), a palette of the design's colours, one style sheet for borders and paddings, the
 // table row height, and word-wise deletion in every entry field. In the modern design on a system
@@ -89,17 +101,64 @@ const QHash<QString, QStringList>& ICONS();
 // to 16, at most 16 rows; each letter fills a scale × scale block. Transparent elsewhere.
 QImage bild_aus_zeilen(const QStringList& zeilen, int scale = 1, int breite = 16, int hoehe = 16);
 
-// A new picture of the named icon, 16·scale pixels square.
-QPixmap make_icon(const QString& name, int scale = 1);
+// Device pixels per logical pixel for pixel art and 1-pixel edges: the device pixel ratio rounded
+// down to a whole number, at least 1 (at 1.25 and 1.5 one pixel stays one device pixel, so that
+// nothing outgrows the place it was laid out for).
+int ganze_skala(qreal dpr);
 
-// The icon cache: one picture per (name, scale), drawn on first request and kept.
+// The device pixel ratio icons are drawn for: the application's (its highest screen's).
+qreal bildschirm_skala();
+
+// A pixel picture (one pixel per picture pixel) shown `scale` times its size on a screen of device
+// pixel ratio `dpr`: each picture pixel a whole block of ganze_skala(scale × dpr) device pixels,
+// nearest-neighbour. Where that is not the picture's whole logical size (a fractional ratio), the
+// picture keeps its logical size (a 16-pixel icon at 1.5 is 24 device pixels; a size that is no
+// whole number of device pixels is rounded up) with the whole-pixel picture centred in it. At
+// ratio 1 it is `bild` scaled by `scale`, pixel for pixel.
+QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr, int scale = 1);
+
+// A new picture of the named icon, 16·scale logical pixels square, drawn for the device pixel
+// ratio `dpr` (0: the application's).
+QPixmap make_icon(const QString& name, int scale = 1, qreal dpr = 0);
+
+// The icon cache: one picture per (name, scale, device pixel ratio), drawn on first request and
+// kept.
 class Icons {
   public:
     QPixmap operator()(const QString& name, int scale = 1);
 
   private:
-    QHash<QPair<QString, int>, QPixmap> bilder_;
+    struct Schluessel {
+        QString name;
+        int scale;
+        qreal dpr;
+        friend bool operator==(const Schluessel&, const Schluessel&) = default;
+        friend size_t qHash(const Schluessel& s, size_t seed = 0) {
+            return qHashMulti(seed, s.name, s.scale, s.dpr);
+        }
+    };
+    QHash<Schluessel, QPixmap> bilder_;
 };
+
+// Crisp 3-D edges at any device pixel ratio. `kante` draws ring `ring` (0 outermost) of the
+// logical rectangle `r` in the Windows manner: `oben_links` along the top and left edge without
+// the last pixel, `unten_rechts` along the bottom and right edge. On a whole-numbered scale it
+// draws exactly what 1-pixel lines would; on a fractional one the rectangle is snapped to the
+// device grid and each ring is ganze_skala device pixels wide.
+void kante(QPainter& maler, const QRect& r, const QColor& oben_links, const QColor& unten_rechts,
+           int ring = 0);
+// Two rings as qDrawWinShades draws them (outer c1/c2, inner c3/c4), optionally filled inside.
+void kanten_zeichnen(QPainter& maler, const QRect& r, const QColor& c1, const QColor& c2,
+                     const QColor& c3, const QColor& c4, const QBrush* fuellung = nullptr);
+// A raised or sunken Windows 95 panel (qDrawWinPanel's colours from `p`) on the device grid.
+void win_panel(QPainter& maler, const QRect& r, const QPalette& p, bool versenkt,
+               const QBrush* fuellung = nullptr);
+// A raised or pressed Windows 95 button (qDrawWinButton's colours from `p`) on the device grid.
+void win_knopf(QPainter& maler, const QRect& r, const QPalette& p, bool versenkt,
+               const QBrush* fuellung = nullptr);
+// Lines of 1 logical pixel side by side in `farben`, from the top edge of `r` down (vertikal: from
+// its left edge rightwards), each ganze_skala device pixels wide on a fractional scale.
+void linien(QPainter& maler, const QRect& r, const QList<QColor>& farben, bool vertikal);
 
 // ---- word-wise deletion -------------------------------------------------------------------------
 

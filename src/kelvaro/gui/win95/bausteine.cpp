@@ -39,14 +39,7 @@ void hintergrund(QWidget* widget, const QColor& farbe) {
 
 // A 1-pixel relief: raised has the light edge top-left, sunken the dark one.
 void relief_1px(QPainter& maler, const QRect& r, bool versenkt) {
-    const QColor oben_links = versenkt ? SHADOW : HILITE;
-    const QColor unten_rechts = versenkt ? HILITE : SHADOW;
-    maler.setPen(oben_links);
-    maler.drawLine(r.topLeft(), r.topRight() - QPoint(1, 0));
-    maler.drawLine(r.topLeft(), r.bottomLeft() - QPoint(0, 1));
-    maler.setPen(unten_rechts);
-    maler.drawLine(r.bottomLeft(), r.bottomRight());
-    maler.drawLine(r.topRight(), r.bottomRight());
+    kante(maler, r, versenkt ? SHADOW : HILITE, versenkt ? HILITE : SHADOW);
 }
 
 // The separator line: classic SHADOW beside HILITE, modern one RAND line.
@@ -68,13 +61,8 @@ class Trennlinie : public QFrame {
         QPainter maler(this);
         maler.fillRect(rect(), FACE);
         const QColor erste = modern_ ? RAND : SHADOW;
-        if (vertikal_) {
-            maler.fillRect(0, 0, 1, height(), erste);
-            if (!modern_) maler.fillRect(1, 0, 1, height(), HILITE);
-        } else {
-            maler.fillRect(0, 0, width(), 1, erste);
-            if (!modern_) maler.fillRect(0, 1, width(), 1, HILITE);
-        }
+        const QList<QColor> farben = modern_ ? QList<QColor>{erste} : QList<QColor>{erste, HILITE};
+        linien(maler, rect(), farben, vertikal_);
     }
 
   private:
@@ -361,8 +349,9 @@ void ToolbarButton::paintEvent(QPaintEvent*) {
 
     const QRect innen =
         rect().adjusted(m.rand + m.padx, m.rand + m.pady, -m.rand - m.padx, -m.rand - m.pady);
-    const QPixmap bild =
-        icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
+    // The picture for the device pixels painted on, which the icon holds for the screen's ratio.
+    const QPixmap bild = icon().pixmap(iconSize(), maler.deviceTransform().m11(),
+                                       isEnabled() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
     const QSize bildgroesse = bild.deviceIndependentSize().toSize();
     maler.drawPixmap(innen.left() + (innen.width() - bildgroesse.width()) / 2, innen.top(), bild);
     const QRect textfeld(innen.left(), innen.top() + iconSize().height(), innen.width(),

@@ -2,7 +2,9 @@
 // such rows into an image at any scale, and the cache that keeps one picture per (name, scale).
 #include <kelvaro/gui/win95.h>
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -321,17 +323,50 @@ QImage bild_aus_zeilen(const QStringList& zeilen, int scale, int breite, int hoe
     return bild;
 }
 
-QPixmap make_icon(const QString& name, int scale) {
+QImage bild_fuer_bildschirm(const QImage& bild, qreal dpr, int scale) {
+    scale = std::max(scale, 1);
+    dpr = std::max<qreal>(dpr, 1);
+    // One picture pixel is `block` × `block` device pixels: drawn nearest-neighbour, never
+    // blended.
+    const int block = ganze_skala(scale * dpr);
+    const QImage gross = block == 1 ? bild
+                                    : bild.scaled(bild.size() * block, Qt::IgnoreAspectRatio,
+                                                  Qt::FastTransformation);
+    const QSize flaeche(qCeil(bild.width() * scale * dpr - 1e-6),
+                        qCeil(bild.height() * scale * dpr - 1e-6));
+    QImage ergebnis = gross;
+    if (gross.size() != flaeche) {
+        // A fractional ratio: the picture keeps its logical size, and the whole-pixel picture
+        // stands centred in it on whole device pixels.
+        ergebnis = QImage(flaeche, QImage::Format_ARGB32);
+        ergebnis.fill(Qt::transparent);
+        QPainter maler(&ergebnis);
+        maler.drawImage(
+            QPoint((flaeche.width() - gross.width()) / 2, (flaeche.height() - gross.height()) / 2),
+            gross);
+    }
+    // Exactly the screen's ratio, so that the picture is copied 1:1 onto the device pixels.
+    ergebnis.setDevicePixelRatio(dpr);
+    return ergebnis;
+}
+
+qreal bildschirm_skala() {
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QPixmap make_icon(const QString& name, int scale, qreal dpr) {
     const auto icon = ICONS().constFind(name);
     Q_ASSERT_X(icon != ICONS().constEnd(), "make_icon", "unknown icon name");
+    const QImage bild = bild_aus_zeilen(icon != ICONS().constEnd() ? *icon : QStringList{});
     return QPixmap::fromImage(
-        bild_aus_zeilen(icon != ICONS().constEnd() ? *icon : QStringList{}, scale));
+        bild_fuer_bildschirm(bild, dpr > 0 ? dpr : bildschirm_skala(), scale));
 }
 
 QPixmap Icons::operator()(const QString& name, int scale) {
-    const QPair<QString, int> schluessel{name, scale};
+    const Schluessel schluessel{name, scale, bildschirm_skala()};
     auto bild = bilder_.constFind(schluessel);
-    if (bild == bilder_.constEnd()) bild = bilder_.insert(schluessel, make_icon(name, scale));
+    if (bild == bilder_.constEnd())
+        bild = bilder_.insert(schluessel, make_icon(name, scale, schluessel.dpr));
     return *bild;
 }
 

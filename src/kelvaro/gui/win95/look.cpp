@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFrame>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvaro::gui {
 
@@ -39,9 +43,26 @@ int ZEILENHOEHE = 18;
 
 // Sizes the style cannot take from a palette: the scroll bars' width, and the inner margins
 // of widgets that ask for their own.
+// In the classic design it also draws the 3-D edges of frames, fields and buttons itself when the
+// painter is scaled (125 %, 150 %, 200 %), on whole device pixels; unscaled the base style draws
+// them as ever.
 class Stil : public QProxyStyle {
   public:
-    explicit Stil(const QString& basis) : QProxyStyle(QStyleFactory::create(basis)) {}
+    explicit Stil(const QString& basis)
+        : QProxyStyle(QStyleFactory::create(basis)), klassisch_(!MODERN) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* maler,
+                       const QWidget* widget) const override {
+        if (!(klassisch_ && im_raster(maler) && kante_gezeichnet(element, option, maler)))
+            QProxyStyle::drawPrimitive(element, option, maler, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* maler,
+                     const QWidget* widget) const override {
+        if (!(klassisch_ && im_raster(maler) && element == CE_ShapedFrame &&
+              rahmen_gezeichnet(option, maler)))
+            QProxyStyle::drawControl(element, option, maler, widget);
+    }
 
     int pixelMetric(PixelMetric metrik, const QStyleOption* option,
                     const QWidget* widget) const override {
@@ -58,6 +79,88 @@ class Stil : public QProxyStyle {
         }
         return QProxyStyle::pixelMetric(metrik, option, widget);
     }
+
+  private:
+    // True when the painter maps a logical pixel onto other than one device pixel: the base
+    // style's lines then fall between device pixels (at 2 as well as at 1.5).
+    static bool im_raster(const QPainter* maler) {
+        const QTransform t = maler->deviceTransform();
+        if (t.type() > QTransform::TxScale) return false;
+        const auto ganz = [](qreal w) { return std::abs(w - std::round(w)) < 1e-6; };
+        return !(t.m11() == 1 && t.m22() == 1 && ganz(t.dx()) && ganz(t.dy()));
+    }
+
+    // The Windows style's button faces, field frames and group-box grooves (qDrawWinButton,
+    // qDrawWinPanel, qDrawShadeRect) with the same colours; false for anything else.
+    static bool kante_gezeichnet(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* maler) {
+        const QStyle::State zustand = option->state;
+        const QPalette& p = option->palette;
+        switch (element) {
+            case PE_PanelButtonCommand:
+            case PE_PanelButtonBevel: {
+                const auto* knopf = qstyleoption_cast<const QStyleOptionButton*>(option);
+                if (element == PE_PanelButtonCommand && !knopf) return false;
+                // The pressed default button is a plain dark outline: left to the base style.
+                if (knopf && (knopf->features & QStyleOptionButton::DefaultButton) &&
+                    (zustand & State_Sunken))
+                    return false;
+                if (!(zustand & (State_Raised | State_On | State_Sunken))) return false;
+                const QBrush flaeche = !(zustand & State_Sunken) && (zustand & State_On)
+                                           ? QBrush(p.light().color(), Qt::Dense4Pattern)
+                                           : p.brush(QPalette::Button);
+                win_knopf(*maler, option->rect, p, zustand & (State_Sunken | State_On), &flaeche);
+                return true;
+            }
+            case PE_FrameGroupBox: {
+                // The etched groove (qDrawShadeRect, sunken, one line): dark outside top and left
+                // and inside bottom and right, light the other way round.
+                const auto* rahmen = qstyleoption_cast<const QStyleOptionFrame*>(option);
+                if (!rahmen || (rahmen->features & QStyleOptionFrame::Flat) ||
+                    rahmen->lineWidth != 1 || rahmen->midLineWidth != 0)
+                    return false;
+                kanten_zeichnen(*maler, option->rect, p.dark().color(), p.light().color(),
+                                p.light().color(), p.dark().color());
+                return true;
+            }
+            case PE_Frame: {
+                if (!qstyleoption_cast<const QStyleOptionFrame*>(option)) return false;
+                if (zustand & State_Raised) {
+                    win_knopf(*maler, option->rect, p, zustand & State_Sunken);
+                } else if (zustand & State_Sunken) {
+                    // A sunken field: its inner light edge is the button face.
+                    QPalette feld = p;
+                    feld.setColor(QPalette::Midlight, p.button().color());
+                    win_panel(*maler, option->rect, feld, true);
+                } else {
+                    win_panel(*maler, option->rect, p, false);
+                }
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // A QFrame's raised or sunken WinPanel and Panel; false for the other shapes.
+    static bool rahmen_gezeichnet(const QStyleOption* option, QPainter* maler) {
+        const auto* rahmen = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (!rahmen || !(option->state & (State_Sunken | State_Raised))) return false;
+        const bool versenkt = option->state & State_Sunken;
+        const QPalette& p = option->palette;
+        if (rahmen->frameShape == QFrame::WinPanel) {
+            win_panel(*maler, option->rect, p, versenkt);
+            return true;
+        }
+        if (rahmen->frameShape != QFrame::Panel) return false;
+        const QColor hell = versenkt ? p.dark().color() : p.light().color();
+        const QColor dunkel = versenkt ? p.light().color() : p.dark().color();
+        for (int ring = 0; ring < rahmen->lineWidth; ++ring)
+            kante(*maler, option->rect, hell, dunkel, ring);
+        return true;
+    }
+
+    bool klassisch_;
 };
 
 QString hex(const QColor& c) {
@@ -152,6 +255,11 @@ void design_setzen(const QString& name) {
     FONT_FAMILY = QStringLiteral("DejaVu Sans");
     FONT_SIZE = 9;
 #endif
+}
+
+void skalierung_waehlen() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
 int zeilenhoehe_fuer(int zeilenabstand, bool modern) {

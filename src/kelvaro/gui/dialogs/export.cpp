@@ -266,8 +266,13 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
               config::lies_bool(e, "export_summe", true));
     oeffnen_ = haken(optionen, QStringLiteral("oeffnen"),
                      QStringLiteral("Ordner nach dem Export öffnen"), true);
+    pdf_ = haken(optionen, QStringLiteral("pdf"), QStringLiteral("Zusätzlich als PDF speichern"),
+                 config::lies_bool(e, "export_pdf", false));
+    email_entwurf_ = haken(optionen, QStringLiteral("email_entwurf"),
+                           QStringLiteral("E-Mail-Entwürfe für die Händler erstellen"),
+                           config::lies_bool(e, "export_email_entwurf", false));
     int zeile = 2;
-    for (auto* h : {getrennt_, null_weglassen_, kopfzeile_, summe_, oeffnen_})
+    for (auto* h : {getrennt_, null_weglassen_, kopfzeile_, summe_, pdf_, email_entwurf_, oeffnen_})
         gitter->addWidget(h, zeile++, 0, 1, 3, Qt::AlignLeft);
     auto* airtime = hinweis(
         optionen, QStringLiteral("Airtime steht in der Abrechnung als eine Summenzeile, die "
@@ -411,12 +416,16 @@ void ExportDialog::_exportieren() {
     wahl.oeffnen = oeffnen_->isChecked();
     if (von || bis) wahl.zeitraum = Zeitraum{von, bis, basis};
     wahl.kennzeichnen = kennzeichnen_->isChecked();
+    wahl.pdf = pdf_->isChecked();
+    wahl.email_entwurf = email_entwurf_->isChecked();
 
     einstellungen_["export_ordner"] = wahl.ordner;
     einstellungen_["export_anbieter_getrennt"] = wahl.pro_anbieter;
     einstellungen_["export_null_weglassen"] = wahl.null_weglassen;
     einstellungen_["export_kopfzeile"] = wahl.kopfzeile;
     einstellungen_["export_summe"] = wahl.summe;
+    einstellungen_["export_pdf"] = wahl.pdf;
+    einstellungen_["export_email_entwurf"] = wahl.email_entwurf;
     if (einstellungen_.is_object()) einstellungen_.erase("export_pro_anbieter");
     einstellungen_["export_basis"] = basis;
     fertig(std::move(wahl));

@@ -539,6 +539,9 @@ class DialogeExportTest : public QObject {
             auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {7}, e, "Okt");
             im_dialog([&] {
                 QCOMPARE(aktiver_dialog(), dialog);
+                // Room for the title bar and the taskbar of a 1366 × 768 screen.
+                QVERIFY2(dialog->frameGeometry().height() <= 768 - 48 - (klassisch ? 0 : 32),
+                         qPrintable(QString::number(dialog->frameGeometry().height())));
                 auto* pdf = kind<QCheckBox>(dialog, "pdf");
                 auto* entwurf = kind<QCheckBox>(dialog, "email_entwurf");
                 QCOMPARE(pdf->text(), QStringLiteral("Zusätzlich als PDF speichern"));

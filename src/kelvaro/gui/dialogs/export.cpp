@@ -264,22 +264,33 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     summe_ =
         haken(optionen, QStringLiteral("summe"), QStringLiteral("Summenzeile unter der Tabelle"),
               config::lies_bool(e, "export_summe", true));
-    oeffnen_ = haken(optionen, QStringLiteral("oeffnen"),
-                     QStringLiteral("Ordner nach dem Export öffnen"), true);
     pdf_ = haken(optionen, QStringLiteral("pdf"), QStringLiteral("Zusätzlich als PDF speichern"),
                  config::lies_bool(e, "export_pdf", false));
     email_entwurf_ = haken(optionen, QStringLiteral("email_entwurf"),
                            QStringLiteral("E-Mail-Entwürfe für die Händler erstellen"),
                            config::lies_bool(e, "export_email_entwurf", false));
-    int zeile = 2;
-    for (auto* h : {getrennt_, null_weglassen_, kopfzeile_, summe_, pdf_, email_entwurf_, oeffnen_})
-        gitter->addWidget(h, zeile++, 0, 1, 3, Qt::AlignLeft);
+    oeffnen_ = haken(optionen, QStringLiteral("oeffnen"),
+                     QStringLiteral("Ordner nach dem Export öffnen"), true);
+    // The ticks in two columns, the workbook's on the left, what else the export does on the
+    // right: in one column the dialog would be too tall for a 1366 × 768 screen.
+    auto* haken_gitter = new QGridLayout;
+    haken_gitter->setContentsMargins(0, 0, 0, 0);
+    haken_gitter->setHorizontalSpacing(20);
+    haken_gitter->setColumnStretch(2, 1);
+    haken_gitter->addWidget(getrennt_, 0, 0, 1, 3, Qt::AlignLeft);
+    QCheckBox* const links[] = {null_weglassen_, kopfzeile_, summe_};
+    QCheckBox* const rechts[] = {pdf_, email_entwurf_, oeffnen_};
+    for (int zeile = 0; zeile < 3; ++zeile) {
+        haken_gitter->addWidget(links[zeile], zeile + 1, 0, Qt::AlignLeft);
+        haken_gitter->addWidget(rechts[zeile], zeile + 1, 1, Qt::AlignLeft);
+    }
+    gitter->addLayout(haken_gitter, 2, 0, 1, 3);
     auto* airtime = hinweis(
         optionen, QStringLiteral("Airtime steht in der Abrechnung als eine Summenzeile, die "
                                  "Einzelposten kommen in eine\neigene Datei „... - Airtime - "
                                  "...xlsx“."));
     airtime->setContentsMargins(0, 4, 0, 0);
-    gitter->addWidget(airtime, zeile, 0, 1, 3, Qt::AlignLeft);
+    gitter->addWidget(airtime, 3, 0, 1, 3, Qt::AlignLeft);
     spalte->addSpacing(8);
     spalte->addWidget(optionen);
 

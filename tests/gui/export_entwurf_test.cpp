@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -66,8 +65,7 @@ std::set<std::string> dateien(const fs::path& ordner) {
 
 // What Python's e-mail parser makes of a draft (tests/core/eml_lesen.py).
 nlohmann::json zurueckgelesen(const fs::path& eml) {
-    const QString skript = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                           QStringLiteral("/../core/eml_lesen.py");
+    const QString skript = QStringLiteral(KELVARO_FIXTURES "/../core/eml_lesen.py");
     QProcess python;
     python.start(QStringLiteral("python3"), {skript, qs(eml)});
     if (!python.waitForFinished(60'000) || python.exitCode() != 0) {

@@ -380,7 +380,8 @@ void App::exportieren() {
             fertige << q(plan.name);
             uebergeben.insert(uebergeben.end(), pids.begin(), pids.end());
             ++fertig;
-            if (wahl->email_entwurf) {
+            // A dealer whose positions all were left out got no file, and so no draft either.
+            if (wahl->email_entwurf && !eigene.empty()) {
                 Cent summe = 0;
                 for (const auto& p : plan.positionen) summe += p.betrag;
                 _email_entwurf(versand, ordner, plan.hid, plan.name, wahl->titel, summe, eigene);

@@ -289,6 +289,40 @@ class ExportEntwurfTest : public QObject {
         QVERIFY(system.geoeffnete_ordner.isEmpty());
     }
 
+    // A dealer whose positions all lie outside the period gets no file, so no draft, and is not
+    // named for his missing address either.
+    void ohne_dateien_kein_entwurf() {
+        const Monat monat("sued@beispiel.de", "");
+        test::FakeSystemdialoge system;
+        App app;
+        app.settings()["export_ordner"] = text::utf8_aus_pfad(monat.ziel);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QString meldung;
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Abrechnungen exportieren"),
+                  [](QWidget* b) {
+                      // Only the day of the position of "Mobilfunk Süd".
+                      for (const char* feld : {"von", "bis"}) {
+                          auto* datum = b->findChild<QLineEdit*>(QString::fromLatin1(feld));
+                          QTest::mouseClick(datum, Qt::LeftButton);
+                          QTest::keyClicks(datum, QStringLiteral("05.10.2026"));
+                      }
+                      mit_pdf_und_entwurf(b);
+                  })
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QVERIFY(test::klicken(b, QStringLiteral("Schließen")));
+            });
+        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
+        QCOMPARE(dateien(monat.ziel), (std::set<std::string>{"Mobilfunk Süd - Oktober 2026.xlsx",
+                                                             "Mobilfunk Süd - Oktober 2026.pdf",
+                                                             "Mobilfunk Süd - Oktober 2026.eml"}));
+        QVERIFY2(meldung.contains(QStringLiteral("\n\n1 E-Mail-Entwurf erstellt.\n\nDie")),
+                 qPrintable(meldung));
+    }
+
     // The sender typed in the settings dialog is stored in the settings file; the standard
     // template is not stored, and an emptied field takes a stored one away again.
     void absender_gespeichert() {

@@ -42,6 +42,8 @@ const Einstellungen& DEFAULTS() {
         d["export_summe"] = true;
         d["export_anbieter_getrennt"] = false;
         d["export_null_weglassen"] = true;
+        d["export_pdf"] = false;
+        d["export_email_entwurf"] = false;
         return d;
     }();
     return defaults;

@@ -484,6 +484,51 @@ std::string dateiname(std::string_view eingabe) {
     return name;
 }
 
+std::vector<Auszug> geplante_auszuege(const fs::path& ordner, std::string_view haendler_name,
+                                      const std::vector<PositionZeile>& positionen,
+                                      std::string_view titel, const ExportOptionen& optionen) {
+    std::vector<Auszug> auszuege;
+    for (Datei& d : planen(ordner, haendler_name, positionen, titel, optionen)) {
+        Auszug a{
+            .pfad = d.pfad, .zeilen = {}, .kopfzeile = d.xlsx.kopfzeile, .summe = d.xlsx.summe};
+        std::stable_sort(d.positionen.begin(), d.positionen.end(),
+                         [](auto* x, auto* y) { return vor(*x, *y); });
+        for (const auto* p : d.positionen) {
+            ExportZeile z;
+            static_cast<PositionZeile&>(z) = *p;
+            a.zeilen.push_back(std::move(z));
+        }
+        a.zeilen.insert(a.zeilen.end(), d.xlsx.schluss.begin(), d.xlsx.schluss.end());
+        for (const auto& z : a.zeilen) a.gesamt = summe_von(a.gesamt, z.betrag);
+        auszuege.push_back(std::move(a));
+    }
+    return auszuege;
+}
+
+std::array<std::string, SPALTEN.size()> zellen_texte(const PositionZeile& p) {
+    auto text_von = [](const Zelle& z) -> std::string {
+        if (const auto* d = std::get_if<Datum>(&z)) {
+            const std::string iso = iso_datum(*d);
+            return iso.substr(8, 2) + "." + iso.substr(5, 2) + "." + iso.substr(0, 4);
+        }
+        return zelle_text(z);
+    };
+    return {text_von(spalte_a(p)),
+            std::string(feld(p.provisionsart)),
+            text_von(_zahl_oder_text(p.kennung)),
+            text_von(datum_zelle(feld(p.datum))),
+            text_von(_zahl_oder_text(p.rufnummer)),
+            text_von(_zahl_oder_text(p.imei)),
+            std::string(feld(p.geraet)),
+            std::string(feld(p.vorname)),
+            std::string(feld(p.name)),
+            std::string(feld(p.tarif)),
+            fmt(p.betrag),
+            std::string(feld(p.netz)),
+            std::string(feld(p.dienst)),
+            std::string(feld(p.aktionscode))};
+}
+
 ExportZeile airtime_zeile(const std::vector<PositionZeile>& airtime) {
     return summenzeile(reihe_von(airtime));
 }

@@ -137,6 +137,27 @@ std::vector<std::filesystem::path> exportiere_haendler(const std::filesystem::pa
                                                        std::string_view titel,
                                                        const ExportOptionen& optionen = {});
 
+// One file of a dealer's export with what it shows: the workbook's path, its lines in the order
+// they stand (the sorted positions, then the airtime summary line), whether the sum row follows,
+// and the sum of the lines. The PDF of a statement is drawn from this.
+struct Auszug {
+    std::filesystem::path pfad;
+    std::vector<ExportZeile> zeilen;
+    bool kopfzeile = false;
+    bool summe = true;
+    Cent gesamt = 0;
+};
+
+// The files exportiere_haendler writes for the same arguments, with their lines; writes nothing.
+std::vector<Auszug> geplante_auszuege(const std::filesystem::path& ordner,
+                                      std::string_view haendler_name,
+                                      const std::vector<PositionZeile>& positionen,
+                                      std::string_view titel, const ExportOptionen& optionen = {});
+
+// The texts of a line's 14 cells, A to N, as the workbook shows them: dates as DD.MM.YYYY,
+// identifiers and numbers as their digits, the amount as "1.234,56 €".
+std::array<std::string, SPALTEN.size()> zellen_texte(const PositionZeile& p);
+
 // The paths exportiere_haendler writes for the same arguments, in the same order, without
 // writing anything: the export plans every dealer's files first, so that two dealers whose names
 // give the same file name do not overwrite each other. Throws UngueltigerWert when an airtime sum

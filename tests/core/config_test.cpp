@@ -38,7 +38,9 @@ const std::vector<std::string> DEFAULT_SCHLUESSEL{"db_pfad",
                                                   "export_kopfzeile",
                                                   "export_summe",
                                                   "export_anbieter_getrennt",
-                                                  "export_null_weglassen"};
+                                                  "export_null_weglassen",
+                                                  "export_pdf",
+                                                  "export_email_entwurf"};
 
 }  // namespace
 
@@ -97,6 +99,8 @@ TEST_F(ConfigTest, ohneDateiDieDefaults) {
     EXPECT_EQ(e["export_summe"], true);
     EXPECT_EQ(e["export_null_weglassen"], true);
     EXPECT_EQ(e["export_kopfzeile"], false);
+    EXPECT_EQ(e["export_pdf"], false);
+    EXPECT_EQ(e["export_email_entwurf"], false);
 }
 
 TEST_F(ConfigTest, kaputteDateienGebenStillDieDefaults) {
@@ -140,6 +144,8 @@ TEST_F(ConfigTest, ladenUndSpeichernBehaeltReihenfolgeUndUnbekannteSchluessel) {
   "export_summe": false,
   "export_anbieter_getrennt": false,
   "export_null_weglassen": true,
+  "export_pdf": false,
+  "export_email_entwurf": false,
   "design": "win95",
   "zukunft": {
     "x": [
@@ -152,7 +158,7 @@ TEST_F(ConfigTest, ladenUndSpeichernBehaeltReihenfolgeUndUnbekannteSchluessel) {
     EXPECT_EQ(config::load(), e);
 }
 
-TEST_F(ConfigTest, nurDesignErgibtSiebenDefaultsUndDesign) {
+TEST_F(ConfigTest, nurDesignErgibtDieDefaultsUndDesign) {
     schreiben(R"({"design": "win95"})");
     config::save(config::load());
     auto e = config::load();

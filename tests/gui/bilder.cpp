@@ -229,6 +229,11 @@ void monat_dialoge_bilder(QWidget* haupt) {
     const auto m = kelvaro::test::kleiner_monat(db);
     kelvaro::Einstellungen einstellungen = kelvaro::config::DEFAULTS();
     einstellungen["export_ordner"] = "/home/laden/Abrechnungen";
+    einstellungen["export_pdf"] = true;
+    einstellungen["export_email_entwurf"] = true;
+    einstellungen["absender_name"] = "Handy Laden Kranz";
+    einstellungen["absender_adresse"] = "Hauptstraße 5\n50667 Köln";
+    einstellungen["absender_email"] = "info@kranz-mobil.de";
 
     box_bild(QStringLiteral("abrechnungen"),
              [&] { (new AbrechnungenDialog(haupt, db, m.aid))->zeigen(); });
@@ -512,6 +517,19 @@ int main(int argc, char** argv) {
     box_bild(QStringLiteral("info"), [&] {
         info(&haupt, QStringLiteral("Export"),
              QStringLiteral("3 Abrechnungen wurden gespeichert."));
+    });
+    // The export's closing message when drafts were written.
+    box_bild(QStringLiteral("export-entwuerfe"), [&] {
+        frage(&haupt, QStringLiteral("Export"),
+              QStringLiteral("6 Datei(en) gespeichert in:\n/home/laden/Abrechnungen\n\nHandy Shop "
+                             "Nord - Oktober 2026.xlsx\nHandy Shop Nord - Airtime - Oktober "
+                             "2026.xlsx\nHandy Shop Nord - Oktober 2026.pdf\nHandy Shop Nord - "
+                             "Airtime - Oktober 2026.pdf\nMobilfunk Süd - Oktober 2026.xlsx\n"
+                             "Mobilfunk Süd - Oktober 2026.pdf\n\n5 Position(en) als abgerechnet "
+                             "gekennzeichnet.\n\n1 E-Mail-Entwurf erstellt.\n\nOhne "
+                             "E-Mail-Adresse: Handy Shop Nord\n\nDie E-Mail-Entwürfe jetzt im "
+                             "E-Mail-Programm öffnen?"),
+              QStringLiteral("Entwürfe öffnen"), QStringLiteral("Schließen"), false);
     });
     box_bild(QStringLiteral("warnung"), [&] {
         warnung(&haupt, QStringLiteral("Ungültiger Betrag"),

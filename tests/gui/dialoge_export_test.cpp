@@ -1,7 +1,8 @@
 // The export dialog (dealer list with its ticks, options read from and written to the settings
-// map, the period fields, the folder chooser), the settings dialog and the about box, driven as a
-// user would on the offscreen platform.
+// map, the period fields, the folder chooser, PDF and e-mail drafts), the settings dialog (with the
+// sender of the statements) and the about box, driven as a user would on the offscreen platform.
 #include <kelvaro/config.h>
+#include <kelvaro/email.h>
 #include <kelvaro/gui/dialogs/einstellungen.h>
 #include <kelvaro/gui/dialogs/export.h>
 #include <kelvaro/gui/dialogs/info.h>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,6 +102,14 @@ struct Ordnerwahl {
         };
     }
 };
+
+// What the settings dialog returns when only the path and the design were touched.
+EinstellungenWahl wahl_ohne_absender(std::string pfad, std::string design) {
+    EinstellungenWahl w;
+    w.pfad = std::move(pfad);
+    w.design = std::move(design);
+    return w;
+}
 
 }  // namespace
 
@@ -475,8 +485,8 @@ class DialogeExportTest : public QObject {
             tippen(kind<QLineEdit>(dialog, "pfad"), QStringLiteral("  /netz/b.db "));
             QTest::mouseClick(knopf_mit_text(dialog, QStringLiteral("OK")), Qt::LeftButton);
         });
-        QCOMPARE(dialog->zeigen(), std::optional<EinstellungenWahl>(EinstellungenWahl{
-                                       "/netz/b.db", klassisch ? "modern" : "win95"}));
+        QCOMPARE(dialog->zeigen(), std::optional<EinstellungenWahl>(wahl_ohne_absender(
+                                       "/netz/b.db", klassisch ? "modern" : "win95")));
     }
 
     // "Ändern..." starts at the entry's path; a chosen file replaces it, a cancel leaves it.
@@ -508,7 +518,130 @@ class DialogeExportTest : public QObject {
             QTest::keyClick(zweiter, Qt::Key_Return);
         });
         QCOMPARE(zweiter->zeigen(),
-                 std::optional<EinstellungenWahl>(EinstellungenWahl{"/a.db", "modern"}));
+                 std::optional<EinstellungenWahl>(wahl_ohne_absender("/a.db", "modern")));
+    }
+
+    // "Zusätzlich als PDF speichern" and "E-Mail-Entwürfe für die Händler erstellen" are off in
+    // fresh settings; a click turns each on, the choice is returned and kept for the next export,
+    // where a click turns it off again. A cancelled dialog keeps the settings as they were.
+    void pdf_und_entwuerfe_data() {
+        QTest::addColumn<bool>("klassisch");
+        QTest::newRow("win95") << true;
+        QTest::newRow("modern") << false;
+    }
+    void pdf_und_entwuerfe() {
+        QFETCH(bool, klassisch);
+        const Design design(klassisch);
+        Hauptfenster haupt;
+        Einstellungen e = config::DEFAULTS();
+        e["export_ordner"] = "/ziel";
+        const auto durchgang = [&](bool an, Qt::Key schluss) {
+            auto* dialog = new ExportDialog(&haupt.fenster, drei_haendler(), {7}, e, "Okt");
+            im_dialog([&] {
+                QCOMPARE(aktiver_dialog(), dialog);
+                // Room for the title bar and the taskbar of a 1366 × 768 screen.
+                QVERIFY2(dialog->frameGeometry().height() <= 768 - 48 - (klassisch ? 0 : 32),
+                         qPrintable(QString::number(dialog->frameGeometry().height())));
+                auto* pdf = kind<QCheckBox>(dialog, "pdf");
+                auto* entwurf = kind<QCheckBox>(dialog, "email_entwurf");
+                QCOMPARE(pdf->text(), QStringLiteral("Zusätzlich als PDF speichern"));
+                QCOMPARE(entwurf->text(),
+                         QStringLiteral("E-Mail-Entwürfe für die Händler erstellen"));
+                QVERIFY(pdf->isVisible() && entwurf->isVisible());
+                QCOMPARE(pdf->isChecked(), an);
+                QCOMPARE(entwurf->isChecked(), an);
+                QTest::mouseClick(pdf, Qt::LeftButton);
+                QTest::mouseClick(entwurf, Qt::LeftButton);
+                QCOMPARE(pdf->isChecked(), !an);
+                QCOMPARE(entwurf->isChecked(), !an);
+                QTest::keyClick(kind<QLineEdit>(dialog, "titel"), schluss);
+            });
+            return dialog->zeigen();
+        };
+        QVERIFY(!durchgang(false, Qt::Key_Escape));
+        QCOMPARE(e["export_pdf"], Einstellungen(false));
+        QCOMPARE(e["export_email_entwurf"], Einstellungen(false));
+        auto wahl = durchgang(false, Qt::Key_Return);
+        QVERIFY(wahl);
+        QVERIFY(wahl->pdf && wahl->email_entwurf);
+        QCOMPARE(e["export_pdf"], Einstellungen(true));
+        QCOMPARE(e["export_email_entwurf"], Einstellungen(true));
+        wahl = durchgang(true, Qt::Key_Return);
+        QVERIFY(wahl);
+        QVERIFY(!wahl->pdf && !wahl->email_entwurf);
+        QCOMPARE(e["export_pdf"], Einstellungen(false));
+        QCOMPARE(e["export_email_entwurf"], Einstellungen(false));
+    }
+
+    // The sender of the statements: the fields show what is stored, the template its standard
+    // text while none is stored, and a hint names the placeholders. Return in the address adds a
+    // line. An e-mail address a draft cannot carry is refused with a box and the focus goes back
+    // to its field; put right, OK returns every field stripped. The taller dialog still fits a
+    // 1366 × 768 screen with its taskbar.
+    void einstellungen_absender_data() {
+        QTest::addColumn<bool>("klassisch");
+        QTest::newRow("win95") << true;
+        QTest::newRow("modern") << false;
+    }
+    void einstellungen_absender() {
+        QFETCH(bool, klassisch);
+        const Design design(klassisch);
+        Hauptfenster haupt;
+        Einstellungen e = config::DEFAULTS();
+        e["absender_name"] = "Handy Laden Kranz";
+        auto* dialog = new EinstellungenDialog(&haupt.fenster, e, QStringLiteral("/a.db"));
+        Meldung gesehen;
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
+            QVERIFY2(dialog->frameGeometry().height() <= 768 - 48 - (klassisch ? 0 : 32),
+                     qPrintable(QString::number(dialog->frameGeometry().height())));
+            QCOMPARE(kind<QLineEdit>(dialog, "absender_name")->text(),
+                     QStringLiteral("Handy Laden Kranz"));
+            auto* anschrift = kind<QPlainTextEdit>(dialog, "absender_adresse");
+            auto* mail = kind<QLineEdit>(dialog, "absender_email");
+            auto* vorlage = kind<QPlainTextEdit>(dialog, "email_vorlage");
+            QCOMPARE(anschrift->toPlainText(), QString());
+            QCOMPARE(mail->text(), QString());
+            QCOMPARE(vorlage->toPlainText(), QString::fromUtf8(email::STANDARD_VORLAGE.data(),
+                                                               email::STANDARD_VORLAGE.size()));
+            const QString texte = test::texte(dialog);
+            for (const char* platzhalter : {"{name}", "{bezeichnung}", "{summe}"})
+                QVERIFY2(texte.contains(QLatin1String(platzhalter)), platzhalter);
+
+            QTest::mouseClick(anschrift->viewport(), Qt::LeftButton);
+            test::zeichen_tippen(anschrift, QStringLiteral("Hauptstraße 5"));
+            QTest::keyClick(anschrift, Qt::Key_Return);
+            test::zeichen_tippen(anschrift, QStringLiteral("50667 Köln  "));
+            QCOMPARE(oberstes(), dialog);
+            QCOMPARE(anschrift->toPlainText(), QStringLiteral("Hauptstraße 5\n50667 Köln  "));
+
+            QTest::mouseClick(mail, Qt::LeftButton);
+            QTest::keyClicks(mail, QStringLiteral("laden kranz@beispiel.de"));
+            meldung_bestaetigen(&gesehen);
+            QTest::mouseClick(knopf_mit_text(dialog, QStringLiteral("OK")), Qt::LeftButton);
+            QCOMPARE(gesehen.titel, QStringLiteral("Einstellungen"));
+            QCOMPARE(gesehen.text,
+                     QStringLiteral("„laden kranz@beispiel.de“ ist keine gültige E-Mail-Adresse."
+                                    "\n\nBitte die Adresse in der Form name@beispiel.de eingeben "
+                                    "oder das Feld leer lassen."));
+            QCOMPARE(oberstes(), dialog);
+            QTRY_COMPARE(QApplication::focusWidget(), mail);
+            tippen(mail, QStringLiteral(" laden@kranz-mobil.de "));
+
+            QTest::mouseClick(vorlage->viewport(), Qt::LeftButton);
+            QTest::keyClick(vorlage, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(vorlage, QStringLiteral("Hallo {name},"));
+            QTest::keyClick(vorlage, Qt::Key_Return);
+            QTest::keyClicks(vorlage, QStringLiteral("{bezeichnung}: {summe}"));
+            QTest::mouseClick(knopf_mit_text(dialog, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        const auto wahl = dialog->zeigen();
+        QVERIFY(wahl);
+        QCOMPARE(wahl->design, std::string("modern"));
+        QCOMPARE(wahl->absender_name, std::string("Handy Laden Kranz"));
+        QCOMPARE(wahl->absender_adresse, std::string("Hauptstraße 5\n50667 Köln"));
+        QCOMPARE(wahl->absender_email, std::string("laden@kranz-mobil.de"));
+        QCOMPARE(wahl->email_vorlage, std::string("Hallo {name},\n{bezeichnung}: {summe}"));
     }
 
     // The about box: title, the teal picture with the program icon in its middle, name, version

@@ -55,4 +55,15 @@ inline void tippen(QLineEdit* feld, const QString& text) {
         QTest::keyClicks(feld, text);
 }
 
+// Types `text` into the focused field `feld` key by key, letters outside ASCII (ä, ß, ł) as well:
+// QTest::keyClicks knows only the keys of an ASCII keyboard.
+inline void zeichen_tippen(QWidget* feld, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(feld, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 }  // namespace kelvaro::test

@@ -17,7 +17,8 @@ class FakeSystemdialoge final : public gui::Systemdialoge {
     QList<QStringList> antworten;  // answers in call order; a single path is one entry
     QStringList aufrufe;           // "dateien_oeffnen: {titel}", ... in call order
     QStringList geoeffnete_ordner;
-    QStringList vorschlaege;  // the proposed names of datei_speichern
+    QStringList geoeffnete_dateien;  // the files opened in their program
+    QStringList vorschlaege;         // the proposed names of datei_speichern
 
     QStringList dateien_oeffnen(QWidget*, const QString& titel, const QString&,
                                 const QString&) override {
@@ -44,6 +45,7 @@ class FakeSystemdialoge final : public gui::Systemdialoge {
         return naechste().value(0);
     }
     void ordner_oeffnen(const QString& pfad) override { geoeffnete_ordner << pfad; }
+    void datei_oeffnen(const QString& pfad) override { geoeffnete_dateien << pfad; }
 
   private:
     QStringList naechste() { return antworten.isEmpty() ? QStringList() : antworten.takeFirst(); }

@@ -47,6 +47,10 @@ class Echt final : public Systemdialoge {
     void ordner_oeffnen(const QString& pfad) override {
         QDesktopServices::openUrl(QUrl::fromLocalFile(pfad));
     }
+
+    void datei_oeffnen(const QString& pfad) override {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(pfad));
+    }
 };
 
 Systemdialoge* ERSATZ = nullptr;

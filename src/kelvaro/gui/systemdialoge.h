@@ -1,6 +1,7 @@
 // The system's own windows the program opens: choosing files and folders, saving a file, and
-// showing a folder in the file manager. All of them go through one replaceable interface, so that
-// tests and the self-test answer them instead of a person and never block on a system window.
+// showing a folder in the file manager or a file in its program. All of them go through one
+// replaceable interface, so that tests and the self-test answer them instead of a person and never
+// block on a system window.
 #pragma once
 
 #include <QString>
@@ -32,6 +33,9 @@ class Systemdialoge {
     virtual QString ordner_waehlen(QWidget* eltern, const QString& titel, const QString& start) = 0;
     // Shows the folder in the system's file manager without waiting; failures are ignored.
     virtual void ordner_oeffnen(const QString& pfad) = 0;
+    // Opens the file with the system's default program for its kind (an e-mail draft in the mail
+    // program) without waiting; failures are ignored.
+    virtual void datei_oeffnen(const QString& pfad) = 0;
 };
 
 // The interface in use: the system's dialogs unless a test or the self-test set another.

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -223,6 +224,25 @@ class App : public QWidget, public Sperrbereich {
     // The export's own box for a file that could not be written: which file, why, and the
     // dealers whose files this run wrote without marking them.
     void _export_fehler(const ExportFehler& e, const QStringList& fertige);
+    // The e-mail drafts of one export: the sender and body text, and what became of each dealer.
+    struct EmailVersand {
+        std::string von;             // the sender's address; may be empty
+        std::string von_name;        // the sender's name
+        std::string vorlage;         // the body with {name}, {bezeichnung}, {summe}
+        QStringList entwuerfe;       // the drafts written, as paths
+        QStringList ohne_adresse;    // dealers without an address
+        QStringList ungueltig;       // dealers whose address cannot be used, with the address
+        QStringList fehlgeschlagen;  // drafts that could not be written, with the reason
+        // The closing message's lines about the drafts (empty when there is nothing to say).
+        QString bericht() const;
+    };
+    // Writes the draft "{name} - {titel}.eml" for the dealer `hid` with `dateien` attached into
+    // `ordner` when his record holds a usable address, and notes the outcome in `versand`.
+    // `dateiname_haendler` is the name his files were planned with; `summe` his payout.
+    void _email_entwurf(EmailVersand& versand, const std::filesystem::path& ordner,
+                        std::int64_t hid, const std::string& dateiname_haendler,
+                        const std::string& titel, std::int64_t summe,
+                        const std::vector<std::filesystem::path>& dateien);
     // The database at `pfad` after a restore or a switch, the previous one kept when it fails.
     void _neu_oeffnen();
 

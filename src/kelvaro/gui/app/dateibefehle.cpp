@@ -3,6 +3,7 @@
 // backup, restore, switching the database, the settings and the short guide.
 #include <kelvaro/gui/app/app.h>
 
+#include <kelvaro/email.h>
 #include <kelvaro/export.h>
 #include <kelvaro/fehler.h>
 #include <kelvaro/gui/dialogs/einstellungen.h>
@@ -10,6 +11,7 @@
 #include <kelvaro/gui/dialogs/import_bericht.h>
 #include <kelvaro/gui/fortschritt.h>
 #include <kelvaro/gui/meldungen.h>
+#include <kelvaro/gui/pdf.h>
 #include <kelvaro/gui/systemdialoge.h>
 #include <kelvaro/importer.h>
 #include <kelvaro/text.h>
@@ -294,14 +296,15 @@ void App::exportieren() {
     // Every file is planned before the first is written: two dealers whose names give the same
     // file name would otherwise overwrite each other's statement, and both would be marked.
     struct Plan {
-        std::string name;
+        std::int64_t hid = 0;
+        std::string name;  // in the file names; the dealer's name unless it had to be told apart
         std::vector<PositionZeile> positionen;
     };
     std::vector<Plan> plaene;
     std::vector<fs::path> belegt;
     QStringList umbenannt;
     for (std::int64_t hid : wahl->ids) {
-        Plan plan{name_von(hid), {}};
+        Plan plan{hid, name_von(hid), {}};
         for (const PositionZeile& p : offen[hid])
             if (!wahl->zeitraum || wahl->zeitraum->enthaelt(p)) plan.positionen.push_back(p);
         const std::string grundname = plan.name;
@@ -323,6 +326,16 @@ void App::exportieren() {
         plaene.push_back(std::move(plan));
     }
 
+    const QDate heute = QDate::currentDate();
+    const std::string absender_name = config::lies_text(settings_, "absender_name").value_or("");
+    const std::string absender_adresse =
+        config::lies_text(settings_, "absender_adresse").value_or("");
+    EmailVersand versand;
+    versand.von = config::lies_text(settings_, "absender_email").value_or("");
+    versand.von_name = absender_name;
+    versand.vorlage = config::lies_text(settings_, "email_vorlage").value_or("");
+    if (text::strip(versand.vorlage).empty()) versand.vorlage = email::STANDARD_VORLAGE;
+
     std::vector<fs::path> geschrieben;
     QStringList fertige;  // dealers whose files this run wrote
     std::vector<std::int64_t> uebergeben;
@@ -337,22 +350,42 @@ void App::exportieren() {
             fortschritt.schritt(i, q(plan.name));
             std::vector<std::int64_t> pids;
             for (const auto& p : plan.positionen) pids.push_back(p.id);
+            std::vector<fs::path> eigene;  // this dealer's files written so far
             try {
-                const auto pfade =
+                eigene =
                     exportiere_haendler(ordner, plan.name, plan.positionen, wahl->titel, optionen);
-                geschrieben.insert(geschrieben.end(), pfade.begin(), pfade.end());
+                geschrieben.insert(geschrieben.end(), eigene.begin(), eigene.end());
+                // The same arguments plan the same files in the same order: a PDF beside each.
+                if (wahl->pdf)
+                    for (const Auszug& a : geplante_auszuege(ordner, plan.name, plan.positionen,
+                                                             wahl->titel, optionen)) {
+                        eigene.push_back(pdf_schreiben(
+                            a, PdfKopf{q(absender_name), q(absender_adresse), q(name_von(plan.hid)),
+                                       q(wahl->titel), heute}));
+                        geschrieben.push_back(eigene.back());
+                    }
             } catch (const ExportFehler& e) {
                 // The files of this dealer before the one that failed are on disk as well.
-                const auto geplant =
-                    geplante_dateien(ordner, plan.name, plan.positionen, wahl->titel, optionen);
-                const auto bis = std::find(geplant.begin(), geplant.end(), e.pfad());
-                if (bis != geplant.begin() && bis != geplant.end()) fertige << q(plan.name);
+                bool teilweise = !eigene.empty();
+                if (!teilweise) {
+                    const auto geplant =
+                        geplante_dateien(ordner, plan.name, plan.positionen, wahl->titel, optionen);
+                    const auto bis = std::find(geplant.begin(), geplant.end(), e.pfad());
+                    teilweise = bis != geplant.begin() && bis != geplant.end();
+                }
+                if (teilweise) fertige << q(plan.name);
                 _export_fehler(e, fertige);
                 return;
             }
             fertige << q(plan.name);
             uebergeben.insert(uebergeben.end(), pids.begin(), pids.end());
             ++fertig;
+            // A dealer whose positions all were left out got no file, and so no draft either.
+            if (wahl->email_entwurf && !eigene.empty()) {
+                Cent summe = 0;
+                for (const auto& p : plan.positionen) summe += p.betrag;
+                _email_entwurf(versand, ordner, plan.hid, plan.name, wahl->titel, summe, eigene);
+            }
         }
     }
 
@@ -381,8 +414,69 @@ void App::exportieren() {
         text += QStringLiteral("\n\nAbgebrochen: %1 Händler wurden nicht exportiert.")
                     .arg(plaene.size() - fertig);
     text += markiert;
-    info(this, QStringLiteral("Export"), text);
+    if (wahl->email_entwurf) text += versand.bericht();
+    if (versand.entwuerfe.isEmpty()) {
+        info(this, QStringLiteral("Export"), text);
+    } else if (frage(this, QStringLiteral("Export"),
+                     text + QStringLiteral("\n\nDie E-Mail-Entwürfe jetzt im E-Mail-Programm "
+                                           "öffnen?"),
+                     QStringLiteral("Entwürfe öffnen"), QStringLiteral("Schließen"), false)) {
+        for (const QString& entwurf : versand.entwuerfe) systemdialoge().datei_oeffnen(entwurf);
+    }
     if (wahl->oeffnen) systemdialoge().ordner_oeffnen(q(wahl->ordner));
+}
+
+QString App::EmailVersand::bericht() const {
+    QString text;
+    if (!entwuerfe.isEmpty())
+        text += entwuerfe.size() == 1
+                    ? QStringLiteral("\n\n1 E-Mail-Entwurf erstellt.")
+                    : QStringLiteral("\n\n%1 E-Mail-Entwürfe erstellt.").arg(entwuerfe.size());
+    if (!ohne_adresse.isEmpty())
+        text +=
+            QStringLiteral("\n\nOhne E-Mail-Adresse: ") + ohne_adresse.join(QStringLiteral(", "));
+    if (!ungueltig.isEmpty())
+        text += QStringLiteral("\n\nUngültige E-Mail-Adresse (kein Entwurf): ") +
+                ungueltig.join(QStringLiteral(", "));
+    if (!fehlgeschlagen.isEmpty())
+        text += QStringLiteral("\n\nE-Mail-Entwurf nicht erstellt:\n") +
+                fehlgeschlagen.join(QLatin1Char('\n'));
+    return text;
+}
+
+void App::_email_entwurf(EmailVersand& versand, const fs::path& ordner, std::int64_t hid,
+                         const std::string& dateiname_haendler, const std::string& titel,
+                         std::int64_t summe, const std::vector<fs::path>& dateien) {
+    const auto haendler = db_->haendler(hid);
+    const std::string name = haendler ? haendler->name : dateiname_haendler;
+    const std::string an = haendler ? text::strip(haendler->email) : std::string();
+    if (an.empty()) {
+        versand.ohne_adresse << q(name);
+        return;
+    }
+    if (!email::adresse_gueltig(an)) {
+        versand.ungueltig << QStringLiteral("%1 („%2“)").arg(q(name), q(an));
+        return;
+    }
+    email::Entwurf entwurf;
+    entwurf.an = an;
+    entwurf.von = versand.von;
+    if (!entwurf.von.empty()) entwurf.von_name = versand.von_name;
+    entwurf.betreff = text::strip("Provisionsabrechnung " + titel);
+    entwurf.text = email::aus_vorlage(versand.vorlage, name, titel, fmt(summe));
+    entwurf.anhaenge = dateien;
+    const fs::path ziel =
+        ordner / text::pfad_aus_utf8(dateiname(titel.empty() ? dateiname_haendler
+                                                             : dateiname_haendler + " - " + titel) +
+                                     ".eml");
+    try {
+        email::schreiben(ziel, entwurf);
+    } catch (const Fehler& e) {
+        // The statements are written all the same: the draft is named in the closing message.
+        versand.fehlgeschlagen << QStringLiteral("%1: %2").arg(q(name), q(e.what()));
+        return;
+    }
+    versand.entwuerfe << pfad_text(ziel);
 }
 
 void App::_export_fehler(const ExportFehler& e, const QStringList& fertige) {
@@ -524,8 +618,27 @@ void App::einstellungen() {
     if (!wahl) return;
     const QString titel = QStringLiteral("Einstellungen");
     const std::string laufend = DESIGN.toStdString();
-    if (wahl->design != config::lies_text(settings_, "design").value_or("modern")) {
-        settings_["design"] = wahl->design;
+    bool geaendert = false;
+    const auto setzen = [&](const char* key, const std::string& wert, std::string_view sonst) {
+        if (config::lies_text(settings_, key).value_or(std::string(sonst)) == wert) return;
+        settings_[key] = wert;
+        geaendert = true;
+    };
+    setzen("design", wahl->design, "modern");
+    setzen("absender_name", wahl->absender_name, "");
+    setzen("absender_adresse", wahl->absender_adresse, "");
+    setzen("absender_email", wahl->absender_email, "");
+    // The standard text is not stored, so that a settings file without a text of its own keeps
+    // following it.
+    const bool standard =
+        wahl->email_vorlage.empty() || wahl->email_vorlage == email::STANDARD_VORLAGE;
+    if (standard && settings_.is_object() && settings_.contains("email_vorlage")) {
+        settings_.erase("email_vorlage");
+        geaendert = true;
+    } else if (!standard) {
+        setzen("email_vorlage", wahl->email_vorlage, "");
+    }
+    if (geaendert) {
         try {
             config::save(settings_);
         } catch (const std::exception& e) {

@@ -1,8 +1,10 @@
-// The settings dialog: where the database file lies and which look the program has. The dialog
-// changes nothing itself: the main window switches the database and stores the design.
+// The settings dialog: where the database file lies, which look the program has, and the sender of
+// the statements (name and address in the PDF's head, e-mail address and text of the drafts). The
+// dialog changes nothing itself: the main window switches the database and stores the rest.
 #pragma once
 
 #include <kelvaro/config.h>
+#include <kelvaro/email.h>
 #include <kelvaro/gui/dialog.h>
 
 #include <QString>
@@ -12,13 +14,19 @@
 #include <string>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QRadioButton;
 
 namespace kelvaro::gui {
 
 struct EinstellungenWahl {
-    std::string pfad;    // the path entry, stripped (not checked)
-    std::string design;  // "modern" or "win95"
+    std::string pfad;              // the path entry, stripped (not checked)
+    std::string design;            // "modern" or "win95"
+    std::string absender_name;     // stripped, may be empty
+    std::string absender_adresse;  // lines separated by "\n", stripped, may be empty
+    std::string absender_email;    // stripped; empty or valid
+    // The drafts' body; empty when the field was emptied (then the standard text is used).
+    std::string email_vorlage = std::string(email::STANDARD_VORLAGE);
     bool operator==(const EinstellungenWahl&) const = default;
 };
 
@@ -44,6 +52,10 @@ class EinstellungenDialog : public ErgebnisDialog<EinstellungenWahl> {
     QLineEdit* pfad_ = nullptr;
     QRadioButton* modern_ = nullptr;
     QRadioButton* win95_ = nullptr;
+    QLineEdit* absender_name_ = nullptr;
+    QPlainTextEdit* absender_adresse_ = nullptr;
+    QLineEdit* absender_email_ = nullptr;
+    QPlainTextEdit* email_vorlage_ = nullptr;
 };
 
 }  // namespace kelvaro::gui

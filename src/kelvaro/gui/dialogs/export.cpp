@@ -264,17 +264,33 @@ ExportDialog::ExportDialog(QWidget* master, std::vector<ExportHaendler> haendler
     summe_ =
         haken(optionen, QStringLiteral("summe"), QStringLiteral("Summenzeile unter der Tabelle"),
               config::lies_bool(e, "export_summe", true));
+    pdf_ = haken(optionen, QStringLiteral("pdf"), QStringLiteral("Zusätzlich als PDF speichern"),
+                 config::lies_bool(e, "export_pdf", false));
+    email_entwurf_ = haken(optionen, QStringLiteral("email_entwurf"),
+                           QStringLiteral("E-Mail-Entwürfe für die Händler erstellen"),
+                           config::lies_bool(e, "export_email_entwurf", false));
     oeffnen_ = haken(optionen, QStringLiteral("oeffnen"),
                      QStringLiteral("Ordner nach dem Export öffnen"), true);
-    int zeile = 2;
-    for (auto* h : {getrennt_, null_weglassen_, kopfzeile_, summe_, oeffnen_})
-        gitter->addWidget(h, zeile++, 0, 1, 3, Qt::AlignLeft);
+    // The ticks in two columns, the workbook's on the left, what else the export does on the
+    // right: in one column the dialog would be too tall for a 1366 × 768 screen.
+    auto* haken_gitter = new QGridLayout;
+    haken_gitter->setContentsMargins(0, 0, 0, 0);
+    haken_gitter->setHorizontalSpacing(20);
+    haken_gitter->setColumnStretch(2, 1);
+    haken_gitter->addWidget(getrennt_, 0, 0, 1, 3, Qt::AlignLeft);
+    QCheckBox* const links[] = {null_weglassen_, kopfzeile_, summe_};
+    QCheckBox* const rechts[] = {pdf_, email_entwurf_, oeffnen_};
+    for (int zeile = 0; zeile < 3; ++zeile) {
+        haken_gitter->addWidget(links[zeile], zeile + 1, 0, Qt::AlignLeft);
+        haken_gitter->addWidget(rechts[zeile], zeile + 1, 1, Qt::AlignLeft);
+    }
+    gitter->addLayout(haken_gitter, 2, 0, 1, 3);
     auto* airtime = hinweis(
         optionen, QStringLiteral("Airtime steht in der Abrechnung als eine Summenzeile, die "
                                  "Einzelposten kommen in eine\neigene Datei „... - Airtime - "
                                  "...xlsx“."));
     airtime->setContentsMargins(0, 4, 0, 0);
-    gitter->addWidget(airtime, zeile, 0, 1, 3, Qt::AlignLeft);
+    gitter->addWidget(airtime, 3, 0, 1, 3, Qt::AlignLeft);
     spalte->addSpacing(8);
     spalte->addWidget(optionen);
 
@@ -411,12 +427,16 @@ void ExportDialog::_exportieren() {
     wahl.oeffnen = oeffnen_->isChecked();
     if (von || bis) wahl.zeitraum = Zeitraum{von, bis, basis};
     wahl.kennzeichnen = kennzeichnen_->isChecked();
+    wahl.pdf = pdf_->isChecked();
+    wahl.email_entwurf = email_entwurf_->isChecked();
 
     einstellungen_["export_ordner"] = wahl.ordner;
     einstellungen_["export_anbieter_getrennt"] = wahl.pro_anbieter;
     einstellungen_["export_null_weglassen"] = wahl.null_weglassen;
     einstellungen_["export_kopfzeile"] = wahl.kopfzeile;
     einstellungen_["export_summe"] = wahl.summe;
+    einstellungen_["export_pdf"] = wahl.pdf;
+    einstellungen_["export_email_entwurf"] = wahl.email_entwurf;
     if (einstellungen_.is_object()) einstellungen_.erase("export_pro_anbieter");
     einstellungen_["export_basis"] = basis;
     fertig(std::move(wahl));

@@ -1,7 +1,8 @@
 // The export dialog: which dealers get a statement workbook, where the files go, the layout
-// options of the workbook, an optional period and whether the exported positions are marked as
-// settled. The dialog exports nothing itself; on success it writes its choices into the settings
-// map (which the caller then saves) and returns them.
+// options of the workbook, whether a PDF and e-mail drafts are written as well, an optional period
+// and whether the exported positions are marked as settled. The dialog exports nothing itself; on
+// success it writes its choices into the settings map (which the caller then saves) and returns
+// them.
 #pragma once
 
 #include <kelvaro/config.h>
@@ -46,6 +47,8 @@ struct ExportWahl {
     bool oeffnen = true;               // open the target folder afterwards
     std::optional<Zeitraum> zeitraum;  // present only if a date field was filled
     bool kennzeichnen = true;          // mark the exported positions as settled
+    bool pdf = false;                  // a PDF beside every workbook
+    bool email_entwurf = false;        // an e-mail draft per dealer with an address
     bool operator==(const ExportWahl&) const = default;
 };
 
@@ -97,6 +100,8 @@ class ExportDialog : public ErgebnisDialog<ExportWahl> {
     QCheckBox* kopfzeile_ = nullptr;
     QCheckBox* summe_ = nullptr;
     QCheckBox* oeffnen_ = nullptr;
+    QCheckBox* pdf_ = nullptr;
+    QCheckBox* email_entwurf_ = nullptr;
     QLineEdit* von_ = nullptr;
     QLineEdit* bis_ = nullptr;
     QComboBox* basis_ = nullptr;

@@ -80,15 +80,21 @@ void klicke_zeile(QTreeView* liste, int zeile) {
 // it gives up after half a minute, which a loaded machine needs.
 void sobald(QObject* kontext, const QString& name, std::function<void(QWidget*)> schritt,
             int versuche = 3000) {
+    // Polls without a wait of its own: a nested wait for the activation let other steps run
+    // inside this one and, on a loaded machine, never came back.
     QTimer::singleShot(10, kontext, [=] {
         QWidget* w = oberstes();
-        if (w && w->objectName() == name && QTest::qWaitForWindowActive(w)) {
-            schritt(w);
-        } else if (versuche > 0) {
-            sobald(kontext, name, schritt, versuche - 1);
-        } else {
-            qWarning("Fenster „%s“ kam nicht", qPrintable(name));
+        if (w && w->objectName() == name) {
+            if (QApplication::activeWindow() == w) {
+                schritt(w);
+                return;
+            }
+            w->activateWindow();
         }
+        if (versuche > 0)
+            sobald(kontext, name, schritt, versuche - 1);
+        else
+            qWarning("Fenster „%s“ kam nicht", qPrintable(name));
     });
 }
 

@@ -23,13 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempOrdner;
 
-std::string lesen(const fs::path& p) {
-    std::ifstream ein(p, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
-
 std::string hex(const std::string& bytes) {
     return text::hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
@@ -81,7 +74,7 @@ TEST(Email, EntwurfWieEinMailprogrammIhnLiest) {
     email::schreiben(eml, e);
 
     // Every line ends in CR LF and stays within the 78 characters of a well-formed message.
-    const std::string roh = lesen(eml);
+    const std::string roh = test::datei_inhalt(eml);
     for (std::size_t i = 0, ende; i < roh.size(); i = ende + 1) {
         ende = roh.find('\n', i);
         ASSERT_NE(ende, std::string::npos);
@@ -106,10 +99,10 @@ TEST(Email, EntwurfWieEinMailprogrammIhnLiest) {
     EXPECT_EQ(j["anhaenge"][0]["name"], text::utf8_aus_pfad(mappe.filename()));
     EXPECT_EQ(j["anhaenge"][0]["art"],
               "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-    EXPECT_EQ(j["anhaenge"][0]["inhalt"], hex(lesen(mappe)));
+    EXPECT_EQ(j["anhaenge"][0]["inhalt"], hex(test::datei_inhalt(mappe)));
     EXPECT_EQ(j["anhaenge"][1]["name"], text::utf8_aus_pfad(pdf.filename()));
     EXPECT_EQ(j["anhaenge"][1]["art"], "application/pdf");
-    EXPECT_EQ(j["anhaenge"][1]["inhalt"], hex(lesen(pdf)));
+    EXPECT_EQ(j["anhaenge"][1]["inhalt"], hex(test::datei_inhalt(pdf)));
     EXPECT_TRUE(j["defekte"].empty()) << j["defekte"];
 }
 

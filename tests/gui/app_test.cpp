@@ -41,13 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lesen(const fs::path& p) {
-    std::ifstream ein(p, std::ios::binary);
-    std::stringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
-
 void schreiben(const fs::path& p, const std::string& inhalt) {
     std::ofstream(p, std::ios::binary) << inhalt;
 }
@@ -162,7 +155,7 @@ class AppTest : public QObject {
         QVERIFY(meldung.startsWith(
             QStringLiteral("Im Programm ist ein Fehler aufgetreten:\n\nKaputt\n\n"
                            "Details stehen in ")));
-        const std::string log = lesen(d.ordner.pfad() / "fehler.log");
+        const std::string log = test::datei_inhalt(d.ordner.pfad() / "fehler.log");
         QVERIFY(log.rfind("--- ", 0) == 0);
         QVERIFY(log.find(" Kelvaro\nstd::runtime_error: Kaputt\n") != std::string::npos);
         QVERIFY(log.ends_with("\n\n"));
@@ -170,7 +163,8 @@ class AppTest : public QObject {
         app.beenden();
         app.ausfuehren([] { throw std::logic_error("Beim Schließen"); });
         QVERIFY(!offen());
-        QVERIFY(lesen(d.ordner.pfad() / "fehler.log").find("Beim Schließen") != std::string::npos);
+        QVERIFY(test::datei_inhalt(d.ordner.pfad() / "fehler.log").find("Beim Schließen") !=
+                std::string::npos);
     }
 
     // Every key of the menus and the menu bar acts whatever widget of the main window has the
@@ -474,7 +468,7 @@ class AppTest : public QObject {
         QVERIFY(!app.schliesst());
         QTest::keyClick(&app, Qt::Key_F4, Qt::AltModifier);
         QTRY_VERIFY(app.beendet());
-        const auto e = Einstellungen::parse(lesen(d.einstellungen()));
+        const auto e = Einstellungen::parse(test::datei_inhalt(d.einstellungen()));
         QCOMPARE(QString::fromStdString(e.value("fenster", std::string())),
                  QStringLiteral("1000x600+20+30"));
         QCOMPARE(e.value("design", std::string()), std::string("win95"));
@@ -689,7 +683,7 @@ class AppTest : public QObject {
         antwort = frage(&app, QStringLiteral("Frage"), QStringLiteral("Wirklich?"));
         QCOMPARE(antwort, std::optional<bool>(false));
         QTRY_VERIFY(app.beendet());
-        const auto e = Einstellungen::parse(lesen(d.einstellungen()));
+        const auto e = Einstellungen::parse(test::datei_inhalt(d.einstellungen()));
         QCOMPARE(e.value("trenner", 0), 333);
         QCOMPARE(QString::fromStdString(e.value("fenster", std::string())), geometrie);
         QCOMPARE(e.value("maximiert", true), false);

@@ -34,13 +34,11 @@ using namespace kelvaro::gui;
 using kelvaro::test::Daten;
 namespace fs = std::filesystem;
 
+using kelvaro::test::qs;
+
 namespace {
 
 const QString TITEL = QStringLiteral("Kelvaro – Einrichtung");
-
-QString qs(const fs::path& p) {
-    return QString::fromStdString(p.string());
-}
 
 // A statement file: a header line and data lines, separated by semicolons.
 fs::path liste_schreiben(const fs::path& pfad, const char* kopf,

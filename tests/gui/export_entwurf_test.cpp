@@ -38,18 +38,9 @@ using kelvaro::test::Boxen;
 using kelvaro::test::Daten;
 namespace fs = std::filesystem;
 
+using kelvaro::test::qs;
+
 namespace {
-
-QString qs(const fs::path& p) {
-    return QString::fromStdString(text::utf8_aus_pfad(p));
-}
-
-std::string lesen(const fs::path& p) {
-    std::ifstream ein(p, std::ios::binary);
-    std::stringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
 
 std::string hex(const std::string& bytes) {
     return text::hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -211,7 +202,7 @@ class ExportEntwurfTest : public QObject {
                 std::string("Mobilfunk Süd - Oktober 2026") + (i == 0 ? ".xlsx" : ".pdf");
             QCOMPARE(j["anhaenge"][i]["name"].get<std::string>(), name);
             QVERIFY(j["anhaenge"][i]["inhalt"].get<std::string>() ==
-                    hex(lesen(ziel / text::pfad_aus_utf8(name))));
+                    hex(test::datei_inhalt(ziel / text::pfad_aus_utf8(name))));
         }
 
         // The PDF's head: the sender, the dealer, the title and the day of the export.

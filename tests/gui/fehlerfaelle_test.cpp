@@ -31,18 +31,9 @@ using kelvaro::test::Boxen;
 using kelvaro::test::Daten;
 namespace fs = std::filesystem;
 
+using kelvaro::test::qs;
+
 namespace {
-
-QString qs(const fs::path& p) {
-    return QString::fromStdString(p.string());
-}
-
-std::string lesen(const fs::path& p) {
-    std::ifstream ein(p, std::ios::binary);
-    std::stringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
 
 // The rows of the import report: file name and note.
 QStringList bericht(QWidget* b) {
@@ -296,7 +287,7 @@ class FehlerfaelleTest : public QObject {
             app.ausfuehren([] { throw ImportFehler("Kaputte Datei"); });
             app.ausfuehren([] { throw std::out_of_range("vector"); });
         });
-        const std::string log = lesen(d.ordner.pfad() / "fehler.log");
+        const std::string log = test::datei_inhalt(d.ordner.pfad() / "fehler.log");
         QVERIFY2(log.find(" Kelvaro\nkelvaro::ImportFehler: Kaputte Datei\nausgelöst in ") !=
                      std::string::npos,
                  log.c_str());
@@ -325,8 +316,8 @@ class FehlerfaelleTest : public QObject {
                  absturz[0].c_str());
         QVERIFY(absturz[0].find("beim Behandeln von: std::logic_error: Erster Fehler\n") !=
                 std::string::npos);
-        QVERIFY(lesen(d.ordner.pfad() / "fehler.log").find("Fehler-Handler ist abgestürzt: ") !=
-                std::string::npos);
+        QVERIFY(test::datei_inhalt(d.ordner.pfad() / "fehler.log")
+                    .find("Fehler-Handler ist abgestürzt: ") != std::string::npos);
         QVERIFY(!offen());
     }
 
@@ -336,9 +327,9 @@ class FehlerfaelleTest : public QObject {
         test::TempOrdner ordner;
         const fs::path datei = ordner.pfad() / "ergebnis.txt";
         QCOMPARE(selbsttest::ergebnis_schreiben(datei, {}), 0);
-        QCOMPARE(lesen(datei), std::string("OK\n"));
+        QCOMPARE(test::datei_inhalt(datei), std::string("OK\n"));
         QCOMPARE(selbsttest::ergebnis_schreiben(datei, {"[A] eins", "[B] zwei"}), 1);
-        QCOMPARE(lesen(datei), std::string("FEHLER\n\n[A] eins\n\n[B] zwei\n"));
+        QCOMPARE(test::datei_inhalt(datei), std::string("FEHLER\n\n[A] eins\n\n[B] zwei\n"));
         QCOMPARE(selbsttest::ergebnis_schreiben(ordner.pfad(), {}), 1);
         QCOMPARE(selbsttest::ergebnis_schreiben(ordner.pfad() / "fehlt" / "x.txt", {}), 1);
     }

@@ -37,6 +37,8 @@ using kelvaro::test::Boxen;
 using kelvaro::test::Daten;
 namespace fs = std::filesystem;
 
+using kelvaro::test::qs;
+
 namespace {
 
 // A freenet weekly list with one line per (identifier, amount in cents, surname).
@@ -56,10 +58,6 @@ fs::path freenet_liste(const fs::path& pfad, const std::vector<Zeile>& zeilen) {
             << z.cent << ";35;Eva;" << z.name << ";Allnet;" << z.cent / 100 << ","
             << (z.cent % 100) / 10 << z.cent % 10 << "\n";
     return pfad;
-}
-
-QString qs(const fs::path& p) {
-    return QString::fromStdString(p.string());
 }
 
 // The rows of the import report: file name and hint per file.

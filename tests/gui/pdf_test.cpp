@@ -10,6 +10,7 @@
 #include <kelvaro/text.h>
 
 #include <blatt_sammler.h>
+#include <gui_hilfen.h>
 #include <pruefen.h>
 
 #include <QProcess>
@@ -22,11 +23,9 @@ using namespace kelvaro;
 using namespace kelvaro::gui;
 namespace fs = std::filesystem;
 
-namespace {
+using kelvaro::test::qs;
 
-QString qs(const fs::path& p) {
-    return QString::fromStdString(text::utf8_aus_pfad(p));
-}
+namespace {
 
 // The output of a poppler tool on the file.
 QString poppler(const QString& programm, QStringList argumente) {

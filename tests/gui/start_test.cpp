@@ -25,6 +25,8 @@ using kelvaro::test::TempOrdner;
 using kelvaro::test::Umgebung;
 namespace fs = std::filesystem;
 
+using kelvaro::test::qs;
+
 namespace {
 
 // Names as a German shop's Windows PC has them: a user name with umlauts, "ß", an en dash, and
@@ -32,10 +34,6 @@ namespace {
 const fs::path ORDNER = text::pfad_aus_utf8("Jürgen Müller – Łódź");
 const fs::path LISTEN = text::pfad_aus_utf8("Provisionslisten Straße");
 const fs::path LISTE = text::pfad_aus_utf8("freenet Woche Łódź – Größe.csv");
-
-QString qs(const fs::path& p) {
-    return QString::fromStdString(text::utf8_aus_pfad(p));
-}
 
 void schreiben(const fs::path& p, const std::string& inhalt) {
     std::ofstream(p, std::ios::binary) << inhalt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kelvaro/gui/modal.h>
+#include <kelvaro/text.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,12 +13,18 @@
 #include <QTimer>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
 
 namespace kelvaro::test {
+
+// A path as Qt text, as the program shows it in its messages (UTF-8 on every system).
+inline QString qs(const std::filesystem::path& p) {
+    return QString::fromStdString(text::utf8_aus_pfad(p));
+}
 
 // The offscreen platform reports each raise and keyboard grab as unsupported; those notes would
 // bury the test output. Call once, in initTestCase.

@@ -1,5 +1,5 @@
-// Shared test helpers: checking an error's kind and German message together, and a temporary
-// data folder that KELVARO_HOME points to for the length of one test.
+// Shared test helpers: checking an error's kind and German message together, a temporary folder,
+// a file's bytes, and environment variables set for the length of one test.
 #pragma once
 
 #include <kelvaro/text.h>
@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -46,6 +48,12 @@ class TempOrdner {
   private:
     std::filesystem::path pfad_;
 };
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string datei_inhalt(const std::filesystem::path& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
+}
 
 // Sets an environment variable (UTF-8, or a path) for the lifetime of the object and restores it
 // afterwards; an empty value removes it. Through the program's own helpers, so that on Windows

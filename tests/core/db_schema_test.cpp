@@ -144,15 +144,6 @@ TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
     EXPECT_EQ(fp_frisch[1].substr(24), "#2");
 }
 
-namespace {
-
-std::string datei_inhalt(const fs::path& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    return {std::istreambuf_iterator<char>(ein), {}};
-}
-
-}  // namespace
-
 // Version 4 stored a percentage given to chosen positions like a rule result. Opening such a file
 // turns every open position whose percentage is not its rule percentage into a decision by hand;
 // rule results, typed amounts, settled positions and closed settlements stay as they are.

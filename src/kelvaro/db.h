@@ -64,6 +64,27 @@ class DatenbankFehler : public Fehler {
     using Fehler::Fehler;
 };
 
+// On the server: another PC changed the same data at the same moment, again and again, so the
+// operation was given up after several tries. Nothing of it was stored.
+class DatenbankKonflikt : public DatenbankFehler {
+  public:
+    using DatenbankFehler::DatenbankFehler;
+};
+
+// Whether a database setting names a PostgreSQL server ("postgresql://…" or "postgres://…")
+// rather than a file.
+bool ist_server_adresse(std::string_view adresse);
+
+// Asks the user for the server's password when libpq's password file and environment hold none:
+// (host with port, database name, whether a password given before was wrong) → the password, or
+// absent when the user cancels. A password given is kept for the run only, never stored.
+using PasswortAbfrage = std::function<std::optional<std::string>(
+    const std::string& host, const std::string& datenbank, bool erneut)>;
+void passwort_abfrage_setzen(PasswortAbfrage abfrage);
+
+// The number of rows per table, in the order in which a copy writes them.
+using Anzahlen = std::vector<std::pair<std::string, std::int64_t>>;
+
 struct Haendler {
     std::int64_t id = 0;  // 0 for a dealer not yet stored
     std::string name;
@@ -184,17 +205,30 @@ class Datenbank {
     Datenbank(const Datenbank&) = delete;
     Datenbank& operator=(const Datenbank&) = delete;
 
+    // The file's path, or the server's address as it was given.
     const std::filesystem::path& path() const;
+    bool ist_server() const;
     void close();
 
-    // A complete, consistent copy of the open database into `ziel` (never the open file itself).
+    // Copies everything from one database (file or server) into another that holds nothing yet,
+    // in one transaction, checks the counts of both afterwards and returns them. Refuses a
+    // target with data.
+    static Anzahlen kopieren(const std::filesystem::path& quelle,
+                             const std::filesystem::path& ziel);
+    // Server only: replaces everything in it by the content of a backup file, in one
+    // transaction.
+    void einspielen(const std::filesystem::path& quelle);
+
+    // A complete, consistent copy of the open database into `ziel` (never the open file itself);
+    // from a server too, a database file of the same format.
     void backup(const std::filesystem::path& ziel);
     // Checks that `quelle` is a database of this program, then copies it over `ziel`.
     static void restore(const std::filesystem::path& quelle, const std::filesystem::path& ziel);
     // The safety copy made before a restore: a backup beside the database file named
     // "{name}.vor-wiederherstellung-{YYYY-MM-DD_HH-MM-SS}.db", never over an existing file (a
     // second copy within the same second gets "-2", "-3", ...). Returns its path. Throws
-    // DatenbankFehler when it cannot be written; the database is unchanged then.
+    // DatenbankFehler when it cannot be written; the database is unchanged then. For a server
+    // the copy lies in the data folder, named after the server's database.
     std::filesystem::path sicherheitskopie();
 
     // Dealers and identifiers.

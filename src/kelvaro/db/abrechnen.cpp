@@ -8,10 +8,12 @@ namespace kelvaro {
 std::int64_t Datenbank::Impl::abrechnen(const Ids& pids, const std::string& wann) {
     auto& d = verbindung();
     IdMenge gewaehlt(pids.begin(), pids.end());
-    SQLite::Statement markieren(
+    Anweisung markieren(
         d, "UPDATE position SET abgerechnet = ?, abgerechnet_hid = ? WHERE id = ?");
-    SQLite::Statement merken(
-        d, "INSERT OR REPLACE INTO abgerechnet_fp (fp, wann, abrechnung) VALUES (?, ?, ?)");
+    Anweisung merken(
+        d,
+        "INSERT INTO abgerechnet_fp (fp, wann, abrechnung) VALUES (?, ?, ?) ON CONFLICT (fp) DO "
+        "UPDATE SET wann = excluded.wann, abrechnung = excluded.abrechnung");
     std::int64_t anzahl = 0;
     for (auto aid : _abrechnungen_von(pids)) {
         auto a = owner.abrechnung(aid);
@@ -41,8 +43,8 @@ std::int64_t Datenbank::Impl::abrechnen(const Ids& pids, const std::string& wann
 std::int64_t Datenbank::Impl::aufheben(const Ids& pids) {
     for (auto aid : _abrechnungen_von(pids)) _nicht_erledigt(aid);
     auto& d = verbindung();
-    SQLite::Statement q(d, "SELECT abgerechnet, fp FROM position WHERE id = ?");
-    SQLite::Statement frei(
+    Anweisung q(d, "SELECT abgerechnet, fp FROM position WHERE id = ?");
+    Anweisung frei(
         d, "UPDATE position SET abgerechnet = NULL, abgerechnet_hid = NULL WHERE id = ?");
     nlohmann::json fps = nlohmann::json::array();
     std::int64_t anzahl = 0;
@@ -60,10 +62,10 @@ std::int64_t Datenbank::Impl::aufheben(const Ids& pids) {
     // same file imported twice) still stands for a paid line that must not be paid again. One
     // pass over the positions for all freed fingerprints, however many were freed.
     if (!fps.empty()) {
-        SQLite::Statement vergessen(
-            d,
-            "DELETE FROM abgerechnet_fp WHERE fp IN (SELECT value FROM json_each(?)) AND fp NOT "
-            "IN (SELECT fp FROM position WHERE abgerechnet IS NOT NULL AND fp IS NOT NULL)");
+        Anweisung vergessen(
+            d, "DELETE FROM abgerechnet_fp WHERE fp " + d.in_texten() +
+                   " AND fp NOT IN (SELECT fp FROM position WHERE abgerechnet IS NOT NULL AND fp "
+                   "IS NOT NULL)");
         vergessen.bind(1, fps.dump());
         vergessen.exec();
     }
@@ -102,7 +104,7 @@ std::int64_t Datenbank::erledigt_setzen(std::int64_t aid, bool erledigt, bool po
         std::string wann = _now();
         std::int64_t anzahl = 0;
         if (erledigt) anzahl = impl_->abrechnen(impl_->alle_positionen(aid), wann);
-        SQLite::Statement s(d, "UPDATE abrechnung SET erledigt = ?, geaendert = ? WHERE id = ?");
+        Anweisung s(d, "UPDATE abrechnung SET erledigt = ?, geaendert = ? WHERE id = ?");
         if (erledigt)
             s.bind(1, wann);
         else

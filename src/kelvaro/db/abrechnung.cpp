@@ -17,9 +17,9 @@ constexpr const char* POSITION_SPALTEN =
 
 // Refuses a title that another settlement than `aid` already has: "bereits importiert (in:
 // Oktober 2026)" must name one settlement. Compared trimmed and without case (umlauts included).
-void titel_frei(SQLite::Database& d, const std::string& titel, std::int64_t aid) {
+void titel_frei(Verbindung& d, const std::string& titel, std::int64_t aid) {
     const std::string gesucht = text::klein(text::strip(titel));
-    SQLite::Statement q(d, "SELECT id, titel FROM abrechnung WHERE id <> ?");
+    Anweisung q(d, "SELECT id, titel FROM abrechnung WHERE id <> ?");
     q.bind(1, aid);
     while (q.executeStep())
         if (text::klein(text::strip(q.getColumn(1).getString())) == gesucht)
@@ -29,7 +29,7 @@ void titel_frei(SQLite::Database& d, const std::string& titel, std::int64_t aid)
                                           "wählen.");
 }
 
-PositionZeile position_lesen(SQLite::Statement& q) {
+PositionZeile position_lesen(Anweisung& q) {
     PositionZeile p;
     int i = 0;
     auto naechste = [&] { return q.getColumn(i++); };
@@ -58,7 +58,7 @@ std::string_view feld(const std::optional<std::string>& s) {
     return s ? std::string_view(*s) : std::string_view();
 }
 
-AbrechnungZeile abrechnung_lesen(SQLite::Statement& q) {
+AbrechnungZeile abrechnung_lesen(Anweisung& q) {
     AbrechnungZeile a;
     a.id = q.getColumn(0).getInt64();
     a.titel = q.getColumn(1).getString();
@@ -75,8 +75,8 @@ std::optional<std::string> datum_text(const Position& p) {
     return iso_datum(*p.datum);
 }
 
-void geaendert_setzen(SQLite::Database& d, std::int64_t aid, const std::string& wann) {
-    SQLite::Statement s(d, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");
+void geaendert_setzen(Verbindung& d, std::int64_t aid, const std::string& wann) {
+    Anweisung s(d, "UPDATE abrechnung SET geaendert = ? WHERE id = ?");
     s.bind(1, wann);
     s.bind(2, aid);
     s.exec();
@@ -85,7 +85,7 @@ void geaendert_setzen(SQLite::Database& d, std::int64_t aid, const std::string& 
 }  // namespace
 
 bool Datenbank::Impl::ist_erledigt(std::int64_t aid) {
-    SQLite::Statement q(verbindung(), "SELECT erledigt FROM abrechnung WHERE id = ?");
+    Anweisung q(verbindung(), "SELECT erledigt FROM abrechnung WHERE id = ?");
     q.bind(1, aid);
     return q.executeStep() && !q.getColumn(0).isNull();
 }
@@ -95,7 +95,7 @@ void Datenbank::Impl::_nicht_erledigt(std::int64_t aid) {
 }
 
 Ids Datenbank::Impl::alle_positionen(std::int64_t aid) {
-    SQLite::Statement q(verbindung(),
+    Anweisung q(verbindung(),
                         "SELECT id FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
     q.bind(1, aid);
     return ids_lesen(q);
@@ -103,7 +103,7 @@ Ids Datenbank::Impl::alle_positionen(std::int64_t aid) {
 
 std::vector<PositionZeile> Datenbank::Impl::positionen_gespeichert(std::int64_t aid) {
     auto& d = verbindung();
-    SQLite::Statement q(d,
+    Anweisung q(d,
                         std::string("SELECT ") + POSITION_SPALTEN +
                             ", f.abrechnung FROM position p LEFT JOIN abgerechnet_fp f ON "
                             "f.fp = p.fp WHERE p.abrechnung_id = ? ORDER BY p.reihenfolge, p.id");
@@ -123,13 +123,14 @@ std::int64_t Datenbank::abrechnung_neu(const std::string& titel) {
         Schreiben t(d);
         titel_frei(d, titel, 0);
         std::string jetzt = _now();
-        SQLite::Statement s(d,
-                            "INSERT INTO abrechnung (titel, erstellt, geaendert) VALUES (?, ?, ?)");
+        Anweisung s(d,
+                    "INSERT INTO abrechnung (titel, erstellt, geaendert) VALUES (?, ?, ?) "
+                    "RETURNING id");
         s.bind(1, titel);
         s.bind(2, jetzt);
         s.bind(3, jetzt);
-        s.exec();
-        auto aid = d.getLastInsertRowid();
+        s.executeStep();
+        auto aid = s.getColumn(0).getInt64();
         t.commit();
         return aid;
     });
@@ -137,15 +138,16 @@ std::int64_t Datenbank::abrechnung_neu(const std::string& titel) {
 
 std::vector<AbrechnungListenZeile> Datenbank::abrechnungen() {
     return sicher([&] {
-        SQLite::Statement q(
-            impl_->verbindung(),
-            "SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, a.erledigt, "
-            "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id), "
-            "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id AND p.abgerechnet IS "
-            "NOT NULL), "
-            "(SELECT group_concat(dateiname, ', ') FROM (SELECT dateiname FROM abrechnung_datei d "
-            "WHERE d.abrechnung_id = a.id ORDER BY d.id)) "
-            "FROM abrechnung a ORDER BY a.geaendert DESC, a.id DESC");
+        auto& d = impl_->verbindung();
+        Anweisung q(
+            d,
+            std::string("SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, a.erledigt, "
+                        "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id), "
+                        "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id AND "
+                        "p.abgerechnet IS NOT NULL), ") +
+                d.verketten("dateiname", "d.id",
+                        "FROM abrechnung_datei d WHERE d.abrechnung_id = a.id") +
+                " FROM abrechnung a ORDER BY a.geaendert DESC, a.id DESC");
         std::vector<AbrechnungListenZeile> out;
         while (q.executeStep()) {
             AbrechnungListenZeile z;
@@ -161,7 +163,7 @@ std::vector<AbrechnungListenZeile> Datenbank::abrechnungen() {
 
 std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t aid) {
     return sicher([&]() -> std::optional<AbrechnungZeile> {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT id, titel, erstellt, geaendert, notiz, erledigt FROM "
                             "abrechnung WHERE id = ?");
         q.bind(1, aid);
@@ -175,7 +177,7 @@ void Datenbank::abrechnung_umbenennen(std::int64_t aid, const std::string& titel
         auto& d = impl_->verbindung();
         Schreiben t(d);
         titel_frei(d, titel, aid);
-        SQLite::Statement s(d, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?");
+        Anweisung s(d, "UPDATE abrechnung SET titel = ?, geaendert = ? WHERE id = ?");
         s.bind(1, titel);
         s.bind(2, _now());
         s.bind(3, aid);
@@ -186,12 +188,12 @@ void Datenbank::abrechnung_umbenennen(std::int64_t aid, const std::string& titel
 
 void Datenbank::abrechnung_loeschen(std::int64_t aid) {
     aendern(*impl_, "DELETE FROM abrechnung WHERE id = ?",
-            [&](SQLite::Statement& s) { s.bind(1, aid); });
+            [&](Anweisung& s) { s.bind(1, aid); });
 }
 
 std::vector<DateiZeile> Datenbank::dateien(std::int64_t aid) {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, "
                             "anzahl FROM abrechnung_datei WHERE abrechnung_id = ? ORDER BY id");
         q.bind(1, aid);
@@ -207,7 +209,7 @@ std::vector<DateiZeile> Datenbank::dateien(std::int64_t aid) {
 
 std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sha256) {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT a.titel FROM abrechnung_datei d JOIN abrechnung a ON a.id = "
                             "d.abrechnung_id WHERE d.sha256 = ? ORDER BY d.id");
         q.bind(1, sha256);
@@ -233,7 +235,7 @@ std::vector<std::pair<std::string, std::int64_t>> Datenbank::zeilen_schon_in_abr
 
         // position.fp has no index: one pass over the settlement's open positions instead of a
         // lookup per line.
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT d.id, d.dateiname, p.fp FROM position p JOIN abrechnung_datei "
                             "d ON d.id = p.datei_id WHERE p.abrechnung_id = ? AND p.abgerechnet "
                             "IS NULL AND d.sha256 <> ? ORDER BY d.id");
@@ -261,14 +263,14 @@ void Datenbank::datei_entfernen(std::int64_t datei_id) {
     sicher([&] {
         auto& d = impl_->verbindung();
         Schreiben t(d);
-        SQLite::Statement q(d, "SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?");
+        Anweisung q(d, "SELECT abrechnung_id FROM abrechnung_datei WHERE id = ?");
         q.bind(1, datei_id);
         std::optional<std::int64_t> aid;
         if (q.executeStep()) aid = q.getColumn(0).getInt64();
         if (aid) impl_->_nicht_erledigt(*aid);
         for (const char* sql : {"DELETE FROM position WHERE datei_id = ?",
                                 "DELETE FROM abrechnung_datei WHERE id = ?"}) {
-            SQLite::Statement s(d, sql);
+            Anweisung s(d, sql);
             s.bind(1, datei_id);
             s.exec();
         }
@@ -322,17 +324,18 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         for (const auto& p : bisher) reihenfolge = std::max(reihenfolge, p.reihenfolge);
 
         std::string jetzt = _now();
-        SQLite::Statement datei(d,
+        Anweisung datei(d,
                                 "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
-                                "format, importiert, anzahl) VALUES (?, ?, ?, ?, ?, ?)");
+                                "format, importiert, anzahl) VALUES (?, ?, ?, ?, ?, ?) "
+                                "RETURNING id");
         datei.bind(1, aid);
         datei.bind(2, erg.datei);
         datei.bind(3, erg.sha256);
         datei.bind(4, erg.format);
         datei.bind(5, jetzt);
         datei.bind(6, static_cast<std::int64_t>(erg.positionen.size()));
-        datei.exec();
-        std::int64_t datei_id = d.getLastInsertRowid();
+        datei.executeStep();
+        const std::int64_t datei_id = datei.getColumn(0).getInt64();
 
         // The new positions as rows with dealer and type, for the card count and their payouts:
         // they are stored with the amounts the rules give them.
@@ -358,34 +361,39 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         karten_abschliessen(karten);
         Rechner rechner(*this);
 
-        SQLite::Statement pos(
-            d,
-            "INSERT INTO position (abrechnung_id, datei_id, reihenfolge, anbieter, zeitraum, "
-            "provisionsart, kennung, datum, rufnummer, imei, geraet, vorname, name, tarif, netz, "
-            "dienst, aktionscode, quelle, betrag_orig, betrag, prozent, manuell, roh, fp) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
+        auto pos = d.einfuegen(
+            "position", {"abrechnung_id", "datei_id", "reihenfolge", "anbieter", "zeitraum",
+                         "provisionsart", "kennung", "datum", "rufnummer", "imei", "geraet",
+                         "vorname", "name", "tarif", "netz", "dienst", "aktionscode", "quelle",
+                         "betrag_orig", "betrag", "prozent", "manuell", "roh", "fp"});
         for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
             const auto& p = erg.positionen[i];
             const auto& z = neue[i];
             auto [betrag, prozent] = rechner.rechne(z, karten);
-            pos.reset();
-            int n = 1;
-            pos.bind(n++, aid);
-            pos.bind(n++, datei_id);
-            pos.bind(n++, ++reihenfolge);
+            pos->ganz(aid);
+            pos->ganz(datei_id);
+            pos->ganz(++reihenfolge);
             for (const std::string* s : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
-                pos.bindNoCopy(n++, *s);
-            bind_opt(pos, n++, z.datum);
+                pos->text(*s);
+            if (z.datum)
+                pos->text(*z.datum);
+            else
+                pos->null();
             for (const std::string* s : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
                                          &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
-                pos.bindNoCopy(n++, *s);
-            pos.bind(n++, p.betrag_cent);
-            pos.bind(n++, betrag);
-            bind_opt(pos, n++, prozent);
-            pos.bindNoCopy(n++, roh_json(p));
-            pos.bindNoCopy(n++, fps[i]);
-            pos.exec();
+                pos->text(*s);
+            pos->ganz(p.betrag_cent);
+            pos->ganz(betrag);
+            if (prozent)
+                pos->real(*prozent);
+            else
+                pos->null();
+            pos->ganz(0);
+            pos->text(roh_json(p));
+            pos->text(fps[i]);
+            pos->zeile();
         }
+        pos->fertig();
         geaendert_setzen(d, aid, jetzt);
         // The new cards may move the settlement's open annual-bonus positions to another tier.
         neu_rechnen(d, bisher, karten, rechner, IdMenge{}, true);
@@ -404,7 +412,7 @@ std::vector<PositionZeile> Datenbank::positionen(std::int64_t aid) {
 }
 
 void Datenbank::touch(std::int64_t aid) {
-    aendern(*impl_, "UPDATE abrechnung SET geaendert = ? WHERE id = ?", [&](SQLite::Statement& s) {
+    aendern(*impl_, "UPDATE abrechnung SET geaendert = ? WHERE id = ?", [&](Anweisung& s) {
         s.bind(1, _now());
         s.bind(2, aid);
     });

@@ -8,7 +8,7 @@ namespace kelvaro {
 
 namespace {
 
-void betrag_speichern(SQLite::Statement& s, std::int64_t pid, Cent betrag,
+void betrag_speichern(Anweisung& s, std::int64_t pid, Cent betrag,
                       std::optional<double> prozent, std::int64_t manuell) {
     s.reset();
     s.bind(1, betrag);
@@ -73,10 +73,10 @@ KartenZahl Datenbank::karten_zaehlen(const std::vector<PositionZeile>& positione
     return karten;
 }
 
-std::int64_t neu_rechnen(SQLite::Database& d, const std::vector<PositionZeile>& liste,
+std::int64_t neu_rechnen(Verbindung& d, const std::vector<PositionZeile>& liste,
                          const KartenZahl& karten, const Rechner& rechner,
                          const std::optional<IdMenge>& pids, bool auch_manuelle) {
-    SQLite::Statement s(d, BETRAG_SQL);
+    Anweisung s(d, BETRAG_SQL);
     std::int64_t geaendert = 0;
     for (const auto& p : liste) {
         if (p.abgerechnet) continue;
@@ -104,9 +104,9 @@ std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::opti
 namespace {
 
 // The ids that a query over the positions of `pids` yields; the ids go in as one bound JSON array.
-Ids ids_ueber(SQLite::Database& d, const char* sql, const Ids& pids) {
+Ids ids_ueber(Verbindung& d, const std::string& sql, const Ids& pids) {
     if (pids.empty()) return {};
-    SQLite::Statement q(d, sql);
+    Anweisung q(d, sql);
     q.bind(1, json_ids(pids));
     return ids_lesen(q);
 }
@@ -114,18 +114,20 @@ Ids ids_ueber(SQLite::Database& d, const char* sql, const Ids& pids) {
 }  // namespace
 
 Ids Datenbank::Impl::_offene(const Ids& pids) {
-    return ids_ueber(verbindung(),
+    auto& d = verbindung();
+    return ids_ueber(d,
                      "SELECT p.id FROM position p JOIN abrechnung a ON a.id = p.abrechnung_id "
-                     "WHERE p.id IN (SELECT value FROM json_each(?)) AND p.abgerechnet IS NULL "
-                     "AND a.erledigt IS NULL",
+                     "WHERE p.id " +
+                         d.in_zahlen() + " AND p.abgerechnet IS NULL AND a.erledigt IS NULL",
                      pids);
 }
 
 Ids Datenbank::Impl::_abrechnungen_von(const Ids& pids) {
-    return ids_ueber(verbindung(),
-                     "SELECT DISTINCT abrechnung_id FROM position WHERE id IN (SELECT value "
-                     "FROM json_each(?)) ORDER BY abrechnung_id",
-                     pids);
+    auto& d = verbindung();
+    return ids_ueber(
+        d, "SELECT DISTINCT abrechnung_id FROM position WHERE id " + d.in_zahlen() +
+               " ORDER BY abrechnung_id",
+        pids);
 }
 
 std::int64_t Datenbank::neu_berechnen(std::int64_t aid, bool auch_manuelle) {
@@ -142,7 +144,7 @@ void Datenbank::haendler_zuweisen(const Ids& pids, std::optional<std::int64_t> h
         auto& d = impl_->verbindung();
         Schreiben t(d);
         Ids offen = impl_->_offene(pids);
-        SQLite::Statement s(d, "UPDATE position SET haendler_fest = ? WHERE id = ?");
+        Anweisung s(d, "UPDATE position SET haendler_fest = ? WHERE id = ?");
         for (auto pid : offen) {
             s.reset();
             bind_opt(s, 1, hid);
@@ -169,7 +171,7 @@ void Datenbank::betrag_setzen(std::int64_t pid, Cent cent) {
         auto& d = impl_->verbindung();
         Schreiben t(d);
         if (impl_->_offene({pid}).empty()) throw AbrechnungErledigt(MELDUNG_ABGERECHNET);
-        SQLite::Statement s(d, BETRAG_SQL);
+        Anweisung s(d, BETRAG_SQL);
         betrag_speichern(s, pid, cent, std::nullopt, 1);
         t.commit();
     });
@@ -181,8 +183,8 @@ std::int64_t Datenbank::prozent_anwenden(const Ids& pids, double prozent, bool a
         auto& d = impl_->verbindung();
         Schreiben t(d);
         Ids offen = impl_->_offene(pids);
-        SQLite::Statement q(d, "SELECT betrag_orig, manuell FROM position WHERE id = ?");
-        SQLite::Statement s(d, BETRAG_SQL);
+        Anweisung q(d, "SELECT betrag_orig, manuell FROM position WHERE id = ?");
+        Anweisung s(d, BETRAG_SQL);
         std::int64_t anzahl = 0;
         for (auto pid : offen) {
             q.reset();

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* HAENDLER_SPALTEN =
     "id, name, ansprechpartner, email, notiz, standard_prozent, aktiv, airtime_prozent, staffel";
 
-Haendler haendler_lesen(SQLite::Statement& q) {
+Haendler haendler_lesen(Anweisung& q) {
     Haendler h;
     h.id = q.getColumn(0).getInt64();
     h.name = q.getColumn(1).getString();
@@ -37,7 +37,7 @@ std::string schluessel(std::string_view anbieter, std::string_view wert) {
     return s;
 }
 
-std::vector<Kennung> paare(SQLite::Statement& q) {
+std::vector<Kennung> paare(Anweisung& q) {
     std::vector<Kennung> out;
     while (q.executeStep())
         out.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getString());
@@ -47,13 +47,17 @@ std::vector<Kennung> paare(SQLite::Statement& q) {
 // The smallest id a new dealer may take: above every dealer, and above every id that positions
 // still name (fixed or frozen at settling), so that a deleted dealer's positions never pass to a
 // new dealer that happens to get the same number.
-std::int64_t neue_haendler_id(SQLite::Database& d) {
-    SQLite::Statement q(d,
-                        "SELECT MAX(COALESCE((SELECT MAX(id) FROM haendler), 0), "
-                        "COALESCE((SELECT MAX(haendler_fest) FROM position), 0), "
-                        "COALESCE((SELECT MAX(abgerechnet_hid) FROM position), 0)) + 1");
+std::int64_t neue_haendler_id(Verbindung& d) {
+    Anweisung q(d,
+                "SELECT COALESCE(MAX(id), 0) + 1 FROM (SELECT MAX(id) AS id FROM haendler UNION "
+                "ALL SELECT MAX(haendler_fest) FROM position UNION ALL SELECT "
+                "MAX(abgerechnet_hid) FROM position) AS t");
     q.executeStep();
     return q.getColumn(0).getInt64();
+}
+
+[[noreturn]] void name_vergeben(const std::string& name) {
+    throw HaendlerNameVergeben("Ein Händler mit dem Namen „" + name + "“ ist bereits vorhanden.");
 }
 
 }  // namespace
@@ -76,9 +80,10 @@ bool ist_grossgeschrieben(std::optional<std::string_view> name) {
 
 std::vector<Haendler> Datenbank::haendler_liste(bool nur_aktive) {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             std::string("SELECT ") + HAENDLER_SPALTEN + " FROM haendler" +
-                                (nur_aktive ? " WHERE aktiv = 1" : "") + " ORDER BY name");
+                                (nur_aktive ? " WHERE aktiv = 1" : "") +
+                                " ORDER BY lower(name), name");
         std::vector<Haendler> out;
         while (q.executeStep()) out.push_back(haendler_lesen(q));
         return out;
@@ -87,7 +92,7 @@ std::vector<Haendler> Datenbank::haendler_liste(bool nur_aktive) {
 
 std::optional<Haendler> Datenbank::haendler(std::int64_t hid) {
     return sicher([&]() -> std::optional<Haendler> {
-        SQLite::Statement q(impl_->verbindung(), std::string("SELECT ") + HAENDLER_SPALTEN +
+        Anweisung q(impl_->verbindung(), std::string("SELECT ") + HAENDLER_SPALTEN +
                                                      " FROM haendler WHERE id = ?");
         q.bind(1, hid);
         if (!q.executeStep()) return std::nullopt;
@@ -104,7 +109,7 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
         Schreiben t(d);
         std::int64_t hid = h.id;
         try {
-            SQLite::Statement s(
+            Anweisung s(
                 d, hid != 0 ? "UPDATE haendler SET name = ?, ansprechpartner = ?, email = ?, "
                               "notiz = ?, standard_prozent = ?, aktiv = ?, airtime_prozent = ?, "
                               "staffel = ? WHERE id = ?"
@@ -119,23 +124,26 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
             s.bind(6, static_cast<std::int64_t>(h.aktiv ? 1 : 0));
             s.bind(7, h.airtime_prozent);
             bind_opt(s, 8, staffel);
-            s.bind(9, hid != 0 ? hid : neue_haendler_id(d));
+            if (hid == 0) hid = neue_haendler_id(d);
+            s.bind(9, hid);
             if (s.exec() == 0) throw DatenbankFehler("Den Händler gibt es nicht mehr.");
-            if (hid == 0) hid = d.getLastInsertRowid();
         } catch (const SQLite::Exception& e) {
-            if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE)
-                throw HaendlerNameVergeben("Ein Händler mit dem Namen „" + h.name +
-                                           "“ ist bereits vorhanden.");
+            if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE) name_vergeben(h.name);
+            throw;
+        } catch (const ServerFehler& e) {
+            // Only the name's index means the name; another PC that took the same new number at
+            // the same moment is a collision, and the save runs again.
+            if (e.eindeutig_verletzt() && e.regel() == "ux_haendler_name") name_vergeben(h.name);
             throw;
         }
 
-        SQLite::Statement loeschen(d, "DELETE FROM kennung WHERE haendler_id = ?");
+        Anweisung loeschen(d, "DELETE FROM kennung WHERE haendler_id = ?");
         loeschen.bind(1, hid);
         loeschen.exec();
-        SQLite::Statement inhaber(d,
+        Anweisung inhaber(d,
                                   "SELECT h.name FROM kennung k JOIN haendler h ON h.id = "
                                   "k.haendler_id WHERE k.anbieter = ? AND k.wert = ?");
-        SQLite::Statement einfuegen(
+        Anweisung einfuegen(
             d, "INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (?, ?, ?)");
         for (const auto& [anbieter, roh_wert] : kennungen) {
             std::string wert = text::strip(roh_wert);
@@ -166,12 +174,12 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
 
 void Datenbank::haendler_loeschen(std::int64_t hid) {
     aendern(*impl_, "DELETE FROM haendler WHERE id = ?",
-            [&](SQLite::Statement& s) { s.bind(1, hid); });
+            [&](Anweisung& s) { s.bind(1, hid); });
 }
 
 std::vector<Kennung> Datenbank::kennungen(std::int64_t hid) {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT anbieter, wert FROM kennung WHERE haendler_id = ? "
                             "ORDER BY anbieter, wert");
         q.bind(1, hid);
@@ -181,7 +189,7 @@ std::vector<Kennung> Datenbank::kennungen(std::int64_t hid) {
 
 std::map<Kennung, std::int64_t> Datenbank::kennung_map() {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT k.anbieter, k.wert, k.haendler_id FROM kennung k "
                             "JOIN haendler h ON h.id = k.haendler_id WHERE h.aktiv = 1");
         std::map<Kennung, std::int64_t> out;
@@ -209,7 +217,7 @@ Zuordner Datenbank::zuordner() {
         }
         for (const auto& [anbieter, wert] : eigene_kennungen())
             stand->eigene.insert(schluessel(anbieter, wert));
-        SQLite::Statement q(d, "SELECT id FROM haendler WHERE aktiv = 1");
+        Anweisung q(d, "SELECT id FROM haendler WHERE aktiv = 1");
         while (q.executeStep()) stand->aktive.insert(q.getColumn(0).getInt64());
 
         return Zuordner([stand](std::string_view anbieter, std::string_view kennung,
@@ -232,7 +240,7 @@ Zuordner Datenbank::zuordner() {
 
 std::vector<Kennung> Datenbank::eigene_kennungen() {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT anbieter, wert FROM eigen ORDER BY anbieter, wert");
         return paare(q);
     });
@@ -241,9 +249,9 @@ std::vector<Kennung> Datenbank::eigene_kennungen() {
 void Datenbank::eigene_setzen(std::string_view anbieter, std::optional<std::string_view> wert,
                               bool eigen) {
     aendern(*impl_,
-            eigen ? "INSERT OR IGNORE INTO eigen (anbieter, wert) VALUES (?, ?)"
+            eigen ? "INSERT INTO eigen (anbieter, wert) VALUES (?, ?) ON CONFLICT DO NOTHING"
                   : "DELETE FROM eigen WHERE anbieter = ? AND wert = ?",
-            [&](SQLite::Statement& s) {
+            [&](Anweisung& s) {
                 s.bind(1, std::string(anbieter));
                 s.bind(2, text::strip(wert.value_or("")));
             });
@@ -251,7 +259,7 @@ void Datenbank::eigene_setzen(std::string_view anbieter, std::optional<std::stri
 
 std::map<std::string, double> Datenbank::regeln(std::int64_t hid) {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT provisionsart, prozent FROM regel WHERE haendler_id = ?");
         q.bind(1, hid);
         std::map<std::string, double> out;
@@ -267,7 +275,7 @@ void Datenbank::regel_setzen(std::int64_t hid, const std::string& provisionsart,
                       "ON CONFLICT (haendler_id, provisionsart) DO UPDATE SET prozent = "
                       "excluded.prozent"
                     : "DELETE FROM regel WHERE haendler_id = ? AND provisionsart = ?",
-            [&](SQLite::Statement& s) {
+            [&](Anweisung& s) {
                 s.bind(1, hid);
                 s.bind(2, provisionsart);
                 if (prozent) s.bind(3, *prozent);
@@ -276,7 +284,7 @@ void Datenbank::regel_setzen(std::int64_t hid, const std::string& provisionsart,
 
 FesteTypen Datenbank::art_typen() {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(), "SELECT provisionsart, typ FROM art_typ");
+        Anweisung q(impl_->verbindung(), "SELECT provisionsart, typ FROM art_typ");
         FesteTypen out;
         while (q.executeStep()) out[q.getColumn(0).getString()] = q.getColumn(1).getString();
         return out;
@@ -290,7 +298,7 @@ void Datenbank::art_typ_setzen(const std::string& provisionsart, std::optional<s
             typ ? "INSERT INTO art_typ (provisionsart, typ) VALUES (?, ?) "
                   "ON CONFLICT (provisionsart) DO UPDATE SET typ = excluded.typ"
                 : "DELETE FROM art_typ WHERE provisionsart = ?",
-            [&](SQLite::Statement& s) {
+            [&](Anweisung& s) {
                 s.bind(1, provisionsart);
                 if (typ) s.bind(2, *typ);
             });
@@ -300,7 +308,7 @@ std::vector<ProvisionsartZeile> Datenbank::provisionsarten() {
     return sicher([&] {
         std::vector<ProvisionsartZeile> out;
         std::unordered_map<std::string, std::size_t> platz;
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT provisionsart, dienst, tarif FROM position ORDER BY id");
         while (q.executeStep()) {
             std::string art = q.getColumn(0).getString();
@@ -325,7 +333,7 @@ std::vector<ProvisionsartZeile> Datenbank::provisionsarten() {
 
 Staffel Datenbank::standard_staffel() {
     return sicher([&] {
-        SQLite::Statement q(impl_->verbindung(),
+        Anweisung q(impl_->verbindung(),
                             "SELECT wert FROM meta WHERE schluessel = 'staffel_standard'");
         if (q.executeStep() && !q.getColumn(0).isNull())
             if (auto s = staffel_laden(q.getColumn(0).getString())) return *s;
@@ -338,7 +346,7 @@ void Datenbank::standard_staffel_setzen(const Staffel& staffel) {
     aendern(*impl_,
             "INSERT INTO meta (schluessel, wert) VALUES ('staffel_standard', ?) "
             "ON CONFLICT (schluessel) DO UPDATE SET wert = excluded.wert",
-            [&](SQLite::Statement& s) { s.bind(1, text); });
+            [&](Anweisung& s) { s.bind(1, text); });
 }
 
 Staffel Datenbank::staffel_fuer(std::int64_t hid) {

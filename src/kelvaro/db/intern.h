@@ -4,8 +4,9 @@
 
 #include <kelvaro/db.h>
 
-#include <SQLiteCpp/Backup.h>
-#include <SQLiteCpp/SQLiteCpp.h>
+#include <kelvaro/db/verbindung.h>
+
+#include <SQLiteCpp/Exception.h>
 
 #include <optional>
 #include <set>
@@ -26,9 +27,9 @@ struct Datenbank::Impl {
 
     Datenbank& owner;
     std::filesystem::path pfad;
-    std::optional<SQLite::Database> db;
+    std::unique_ptr<Verbindung> db;
 
-    SQLite::Database& verbindung();
+    Verbindung& verbindung();
 
     // Schema and fingerprints (schema.cpp).
     void anlegen_und_migrieren();
@@ -101,38 +102,62 @@ void karten_abschliessen(KartenZahl& karten);
 
 // Recomputes the open positions of `liste` (rows with derived fields) and stores the changed
 // ones: the positions of `pids` (all when absent) and every annual-bonus position.
-std::int64_t neu_rechnen(SQLite::Database& d, const std::vector<PositionZeile>& liste,
+std::int64_t neu_rechnen(Verbindung& d, const std::vector<PositionZeile>& liste,
                          const KartenZahl& karten, const Rechner& rechner,
                          const std::optional<IdMenge>& pids, bool auch_manuelle);
 
-// A write transaction that takes the write lock at once (BEGIN IMMEDIATE). Inside an already open
-// transaction it joins that one, so operations can be composed. Rolls back unless committed.
+// A write transaction: on the file it takes the write lock at once (BEGIN IMMEDIATE), on the
+// server it is serializable. Inside an already open transaction it joins that one, so operations
+// can be composed. Rolls back unless committed.
 class Schreiben {
   public:
-    explicit Schreiben(SQLite::Database& db);
+    explicit Schreiben(Verbindung& db);
     ~Schreiben();
     Schreiben(const Schreiben&) = delete;
     Schreiben& operator=(const Schreiben&) = delete;
     void commit();
 
   private:
-    SQLite::Database& db_;
+    Verbindung& db_;
     bool eigen_ = false;
     bool fertig_ = false;
 };
 
 // The German sentence for a failure of the database library, its own words in brackets.
 std::string datenbank_grund(const SQLite::Exception& e);
-// Throws DatenbankFehler with that sentence.
+std::string datenbank_grund(const ServerFehler& e);
+// Throws DatenbankFehler with that sentence (DatenbankKonflikt for a collision on the server).
 [[noreturn]] void datenbankfehler(const SQLite::Exception& e);
+[[noreturn]] void datenbankfehler(const ServerFehler& e);
 
-// Runs f and turns a failure of the database library into DatenbankFehler.
+// How many operations are running on this thread (the outermost one is 1).
+int& sicher_tiefe();
+// Before the next try of an operation that collided with another PC's: a short, growing,
+// randomised pause. False when the tries are used up.
+bool noch_einmal(int versuch);
+
+// Runs f and turns a failure of the database library into DatenbankFehler. On the server two
+// PCs' transactions may collide; the database then refuses one of them whole, and the outermost
+// operation runs again from the start (its work so far was rolled back), so a collision never
+// reaches the user unless it keeps recurring.
 template <class F>
 auto sicher(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (const SQLite::Exception& e) {
-        datenbankfehler(e);
+    struct Tiefe {
+        Tiefe() { ++sicher_tiefe(); }
+        ~Tiefe() { --sicher_tiefe(); }
+    } tiefe;
+    for (int versuch = 1;; ++versuch) {
+        try {
+            try {
+                return f();
+            } catch (const SQLite::Exception& e) {
+                datenbankfehler(e);
+            } catch (const ServerFehler& e) {
+                datenbankfehler(e);
+            }
+        } catch (const DatenbankKonflikt&) {
+            if (sicher_tiefe() > 1 || !noch_einmal(versuch)) throw;
+        }
     }
 }
 
@@ -145,7 +170,7 @@ void aendern(Datenbank::Impl& impl, const std::string& sql, Binden&& binden) {
     sicher([&] {
         auto& d = impl.verbindung();
         Schreiben t(d);
-        SQLite::Statement s(d, sql);
+        Anweisung s(d, sql);
         binden(s);
         s.exec();
         t.commit();
@@ -153,16 +178,16 @@ void aendern(Datenbank::Impl& impl, const std::string& sql, Binden&& binden) {
 }
 
 // The whole numbers in the first column of every row of a query.
-Ids ids_lesen(SQLite::Statement& q);
+Ids ids_lesen(Anweisung& q);
 
 // The ids as a JSON array text, for "IN (SELECT value FROM json_each(?))".
 std::string json_ids(const Ids& ids);
 
-std::optional<std::string> opt_text(const SQLite::Column& c);
-std::optional<std::int64_t> opt_int(const SQLite::Column& c);
-std::optional<double> opt_real(const SQLite::Column& c);
-void bind_opt(SQLite::Statement& s, int i, const std::optional<std::string>& v);
-void bind_opt(SQLite::Statement& s, int i, const std::optional<std::int64_t>& v);
-void bind_opt(SQLite::Statement& s, int i, const std::optional<double>& v);
+std::optional<std::string> opt_text(const Spalte& c);
+std::optional<std::int64_t> opt_int(const Spalte& c);
+std::optional<double> opt_real(const Spalte& c);
+void bind_opt(Anweisung& s, int i, const std::optional<std::string>& v);
+void bind_opt(Anweisung& s, int i, const std::optional<std::int64_t>& v);
+void bind_opt(Anweisung& s, int i, const std::optional<double>& v);
 
 }  // namespace kelvaro

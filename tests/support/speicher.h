@@ -20,8 +20,10 @@
 #include <kelvaro/text.h>
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <pruefen.h>
+#ifdef KELVARO_MIT_POSTGRES
+#include <libpq-fe.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -55,9 +57,14 @@ inline std::string speicher_testname(const ::testing::TestParamInfo<Speicher>& i
     return speicher_name(info.param);
 }
 
-// Both kinds, for INSTANTIATE_TEST_SUITE_P(..., ::testing::ValuesIn(alle_speicher()), ...).
+// Both kinds, for INSTANTIATE_TEST_SUITE_P(..., ::testing::ValuesIn(alle_speicher()), ...); the
+// file alone where the program is built without the server (the Windows test build).
 inline std::vector<Speicher> alle_speicher() {
+#ifdef KELVARO_MIT_POSTGRES
     return {Speicher::datei, Speicher::server};
+#else
+    return {Speicher::datei};
+#endif
 }
 
 inline constexpr const char* kein_testserver =
@@ -89,6 +96,7 @@ inline bool unter_ci() {
         }                                                       \
     } while (false)
 
+#ifdef KELVARO_MIT_POSTGRES
 namespace detail {
 
 struct VerbindungSchliessen {
@@ -151,6 +159,7 @@ inline std::string neuer_datenbankname() {
 }
 
 }  // namespace detail
+#endif
 
 // A store no test has used: a file path that does not exist yet, or a new, empty database on the
 // test server (UTF-8, from template0), dropped with its connections when the object goes.
@@ -162,6 +171,7 @@ class FrischerSpeicher {
             uri_ = text::utf8_aus_pfad(pfad_);
             return;
         }
+#ifdef KELVARO_MIT_POSTGRES
         basis_ = text::umgebung("KELVARO_TEST_PG");
         if (basis_.empty()) throw std::runtime_error(kein_testserver);
         auto name = detail::neuer_datenbankname();
@@ -173,9 +183,13 @@ class FrischerSpeicher {
         if (!fehler.empty())
             throw std::runtime_error("Testdatenbank " + name + " nicht angelegt: " + fehler);
         pfad_ = text::pfad_aus_utf8(uri_);
+#else
+        throw std::runtime_error("ohne PostgreSQL gebaut");
+#endif
     }
 
     ~FrischerSpeicher() {
+#ifdef KELVARO_MIT_POSTGRES
         if (name_sql_.empty()) return;
         try {
             auto v = detail::verbinden(basis_);
@@ -186,6 +200,7 @@ class FrischerSpeicher {
             std::cerr << "Testdatenbank nicht gelöscht: " << e.what() << '\n';
         } catch (...) {
         }
+#endif
     }
 
     FrischerSpeicher(const FrischerSpeicher&) = delete;

@@ -129,8 +129,7 @@ std::int64_t Datenbank::abrechnung_neu(const std::string& titel) {
         s.bind(1, titel);
         s.bind(2, jetzt);
         s.bind(3, jetzt);
-        s.executeStep();
-        auto aid = s.getColumn(0).getInt64();
+        auto aid = s.neue_id();
         t.commit();
         return aid;
     });
@@ -334,8 +333,7 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         datei.bind(4, erg.format);
         datei.bind(5, jetzt);
         datei.bind(6, static_cast<std::int64_t>(erg.positionen.size()));
-        datei.executeStep();
-        const std::int64_t datei_id = datei.getColumn(0).getInt64();
+        const std::int64_t datei_id = datei.neue_id();
 
         // The new positions as rows with dealer and type, for the card count and their payouts:
         // they are stored with the amounts the rules give them.

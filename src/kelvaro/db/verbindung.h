@@ -91,6 +91,14 @@ class Anweisung {
     std::int64_t exec() { return k_->ausfuehren(); }
     // Ready to run again; the bound values stay.
     void reset() { k_->zuruecksetzen(); }
+    // Runs an INSERT … RETURNING id and gives the id. The statement is done afterwards: one still
+    // running would keep the file's transaction from committing.
+    std::int64_t neue_id() {
+        executeStep();
+        const std::int64_t id = getColumn(0).getInt64();
+        reset();
+        return id;
+    }
     Spalte getColumn(int i) const { return Spalte(*k_, i); }
 
   private:

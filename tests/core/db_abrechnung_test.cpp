@@ -5,7 +5,8 @@
 using namespace kelvaro;
 using namespace kelvaro::test;
 
-using AbrechnungTest = DbTest;
+class AbrechnungTest : public SpeicherTest {};
+INSTANTIATE_TEST_SUITE_P(, AbrechnungTest, ::testing::ValuesIn(alle_speicher()), speicher_testname);
 
 namespace {
 
@@ -23,7 +24,7 @@ std::vector<std::int64_t> reihen(const std::vector<PositionZeile>& liste) {
 
 // Two settlements of the same title would make "bereits importiert (in: Oktober 2026)" name two:
 // a title is refused when another settlement has it, trimmed and without regard to case.
-TEST_F(AbrechnungTest, titelNurEinmal) {
+TEST_P(AbrechnungTest, titelNurEinmal) {
     const auto aid = db.abrechnung_neu("Oktober 2026");
     const std::string vergeben =
         "Eine Abrechnung mit der Bezeichnung „Oktober 2026“ gibt es bereits. Bitte eine andere "
@@ -45,7 +46,7 @@ TEST_F(AbrechnungTest, titelNurEinmal) {
     EXPECT_NO_THROW(db.abrechnung_neu("Oktober 2026"));
 }
 
-TEST_F(AbrechnungTest, importNummeriertUndDateiEntfernen) {
+TEST_P(AbrechnungTest, importNummeriertUndDateiEntfernen) {
     auto aid = db.abrechnung_neu("Oktober");
     auto leer = db.abrechnungen();
     ASSERT_EQ(leer.size(), 1u);
@@ -95,14 +96,11 @@ TEST_F(AbrechnungTest, importNummeriertUndDateiEntfernen) {
     EXPECT_FALSE(z.haendler_fest);
 }
 
-TEST_F(AbrechnungTest, abrechnungenReihenfolgeUmbenennenLoeschen) {
+TEST_P(AbrechnungTest, abrechnungenReihenfolgeUmbenennenLoeschen) {
     auto a = db.abrechnung_neu("September");
     auto b = db.abrechnung_neu("Oktober");
     // Timestamps have whole seconds: set them back so that every change below moves forward.
-    auto zurueck = [&] {
-        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
-        d.exec("UPDATE abrechnung SET geaendert = '2000-01-01 00:00:00'");
-    };
+    auto zurueck = [&] { sql("UPDATE abrechnung SET geaendert = '2000-01-01 00:00:00'"); };
     zurueck();
     db.importieren(a, erg({pos("freenet", "1", 100)}));
     EXPECT_EQ(db.abrechnungen()[0].id, a);  // changed last
@@ -120,13 +118,10 @@ TEST_F(AbrechnungTest, abrechnungenReihenfolgeUmbenennenLoeschen) {
     db.abrechnung_loeschen(a);
     EXPECT_FALSE(db.abrechnung(a));
     EXPECT_TRUE(db.positionen(a).empty());
-    SQLite::Database d(pfad.string());
-    SQLite::Statement q(d, "SELECT COUNT(*) FROM abgerechnet_fp");
-    q.executeStep();
-    EXPECT_EQ(q.getColumn(0).getInt64(), 1);  // the paid fingerprint stays
+    EXPECT_EQ(zahl("SELECT COUNT(*) FROM abgerechnet_fp"), 1);  // the paid fingerprint stays
 }
 
-TEST_F(AbrechnungTest, doppeltUeberAbrechnungenHinweg) {
+TEST_P(AbrechnungTest, doppeltUeberAbrechnungenHinweg) {
     auto a = haendler("A", {{"freenet", "1"}});
     auto okt = db.abrechnung_neu("Oktober");
     auto nov = db.abrechnung_neu("November");
@@ -152,7 +147,7 @@ TEST_F(AbrechnungTest, doppeltUeberAbrechnungenHinweg) {
     EXPECT_EQ(db.positionen(okt)[0].haendler_id, UNZUGEORDNET);
 }
 
-TEST_F(AbrechnungTest, aufhebenVergisstFingerabdruckErstMitDerLetztenKopie) {
+TEST_P(AbrechnungTest, aufhebenVergisstFingerabdruckErstMitDerLetztenKopie) {
     haendler("A", {{"freenet", "1"}});
     auto okt = db.abrechnung_neu("Oktober");
     auto nov = db.abrechnung_neu("November");
@@ -166,11 +161,7 @@ TEST_F(AbrechnungTest, aufhebenVergisstFingerabdruckErstMitDerLetztenKopie) {
     const std::string fp = *db.positionen(okt)[0].fp;
     ASSERT_EQ(db.positionen(okt)[1].fp, fp);
     auto bezahlt = [&] {
-        SQLite::Database d(pfad.string());
-        SQLite::Statement q(d, "SELECT COUNT(*) FROM abgerechnet_fp WHERE fp = ?");
-        q.bind(1, fp);
-        q.executeStep();
-        return q.getColumn(0).getInt64() == 1;
+        return zahl("SELECT COUNT(*) FROM abgerechnet_fp WHERE fp = '" + fp + "'") == 1;
     };
     auto kein_doppelt = [&] {
         for (auto aid : {okt, nov})
@@ -202,7 +193,7 @@ TEST_F(AbrechnungTest, aufhebenVergisstFingerabdruckErstMitDerLetztenKopie) {
     kein_doppelt();
 }
 
-TEST_F(AbrechnungTest, rechnerRegelnAirtimeUndUnzugeordnet) {
+TEST_P(AbrechnungTest, rechnerRegelnAirtimeUndUnzugeordnet) {
     Haendler h;
     h.name = "A";
     auto a = db.haendler_speichern(h, {{"freenet", "1"}});
@@ -236,7 +227,7 @@ TEST_F(AbrechnungTest, rechnerRegelnAirtimeUndUnzugeordnet) {
     EXPECT_EQ(db.neu_berechnen(aid), 0);
 }
 
-TEST_F(AbrechnungTest, kartenZaehlenUndStaffel) {
+TEST_P(AbrechnungTest, kartenZaehlenUndStaffel) {
     auto a = haendler("A", {{"freenet", "1"}, {"vodafone", "VO1"}});
     auto aid = db.abrechnung_neu("Oktober");
     std::vector<Position> erste;
@@ -273,7 +264,7 @@ TEST_F(AbrechnungTest, kartenZaehlenUndStaffel) {
     for (auto& p : db.positionen(storno)) EXPECT_EQ(p.betrag, 0);
 }
 
-TEST_F(AbrechnungTest, handUndProzentUndRegelnWiederherstellen) {
+TEST_P(AbrechnungTest, handUndProzentUndRegelnWiederherstellen) {
     auto a = haendler("A", {{"freenet", "1"}}, 50);
     auto aid = db.abrechnung_neu("Oktober");
     db.importieren(aid, erg({pos("freenet", "1", 1000), pos("freenet", "1", 2000),
@@ -328,7 +319,7 @@ TEST_F(AbrechnungTest, handUndProzentUndRegelnWiederherstellen) {
     EXPECT_FALSE(db.positionen(aid)[2].haendler_fest);
 }
 
-TEST_F(AbrechnungTest, abrechnenUndErledigen) {
+TEST_P(AbrechnungTest, abrechnenUndErledigen) {
     auto a = haendler("A", {{"freenet", "1"}});
     db.eigene_setzen("freenet", "EIG");
     auto alt = db.abrechnung_neu("September");
@@ -378,7 +369,7 @@ TEST_F(AbrechnungTest, abrechnenUndErledigen) {
                      "Die Position ist bereits abgerechnet.");
 }
 
-TEST_F(AbrechnungTest, zeilenSchonInAbrechnungAusAnderenDateien) {
+TEST_P(AbrechnungTest, zeilenSchonInAbrechnungAusAnderenDateien) {
     haendler("A", {{"freenet", "1"}});
     std::vector<Position> l;
     for (int i = 0; i < 5; ++i)
@@ -426,15 +417,12 @@ TEST_F(AbrechnungTest, zeilenSchonInAbrechnungAusAnderenDateien) {
     EXPECT_EQ(gespeichert, fingerabdruecke(monat.positionen));
 }
 
-TEST_F(AbrechnungTest, zeilenSchonInAbrechnungZaehltJedeZeileEinmalProDatei) {
+TEST_P(AbrechnungTest, zeilenSchonInAbrechnungZaehltJedeZeileEinmalProDatei) {
     auto aid = db.abrechnung_neu("Oktober");
     db.importieren(aid,
                    erg({pos("freenet", "1", 100), pos("freenet", "1", 200)}, "woche.csv", "s1"));
     // Should two positions of one file carry the same fingerprint, the line counts once for it.
-    {
-        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
-        d.exec("UPDATE position SET fp = (SELECT MIN(fp) FROM position)");
-    }
+    sql("UPDATE position SET fp = (SELECT MIN(fp) FROM position)");
     auto monat = erg({pos("freenet", "1", 100), pos("freenet", "1", 200)}, "monat.csv", "s2");
     EXPECT_EQ(db.zeilen_schon_in_abrechnung(aid, monat),
               (std::vector<std::pair<std::string, std::int64_t>>{{"woche.csv", 1}}));
@@ -443,7 +431,7 @@ TEST_F(AbrechnungTest, zeilenSchonInAbrechnungZaehltJedeZeileEinmalProDatei) {
 // "Nicht auszahlen" (0 %) and a percentage for chosen positions are decisions: every
 // recomputation that leaves hand-set amounts out keeps them, also on annual-bonus positions,
 // and only a recomputation that includes them, or the return to the rules, ends them.
-TEST_F(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
+TEST_P(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
     auto a = haendler("A", {{"freenet", "1"}}, 70);
     struct Fall {
         const char* name;
@@ -508,7 +496,7 @@ TEST_F(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
 }
 
 // After a file is removed, the cards it brought no longer count for the bonus tier of the others.
-TEST_F(AbrechnungTest, dateiEntfernenBerechnetStaffelNeu) {
+TEST_P(AbrechnungTest, dateiEntfernenBerechnetStaffelNeu) {
     haendler("A", {{"freenet", "1"}});
     auto aid = db.abrechnung_neu("Oktober");
     std::vector<Position> zwoelf;
@@ -531,7 +519,7 @@ TEST_F(AbrechnungTest, dateiEntfernenBerechnetStaffelNeu) {
 
 // A stored rule changes what the next recomputation pays: each case changes one rule and
 // recomputes; the one position it concerns moves from the amount before to the amount after.
-TEST_F(AbrechnungTest, gespeicherteRegelnAendernBetraege) {
+TEST_P(AbrechnungTest, gespeicherteRegelnAendernBetraege) {
     struct Fall {
         const char* name;
         int position;  // index in the settlement below

@@ -3,9 +3,10 @@
 using namespace kelvaro;
 using namespace kelvaro::test;
 
-using HaendlerTest = DbTest;
+class HaendlerTest : public SpeicherTest {};
+INSTANTIATE_TEST_SUITE_P(, HaendlerTest, ::testing::ValuesIn(alle_speicher()), speicher_testname);
 
-TEST_F(HaendlerTest, speichernLesenUndKennungenErsetzen) {
+TEST_P(HaendlerTest, speichernLesenUndKennungenErsetzen) {
     Haendler h;
     h.name = "Händler A";
     h.ansprechpartner = "Ute";
@@ -39,7 +40,7 @@ TEST_F(HaendlerTest, speichernLesenUndKennungenErsetzen) {
     EXPECT_FALSE(db.haendler(999));
 }
 
-TEST_F(HaendlerTest, listeNachNameOhneGrossKlein) {
+TEST_P(HaendlerTest, listeNachNameOhneGrossKlein) {
     haendler("beta");
     haendler("Alpha");
     haendler("Gamma", {}, 100, false);
@@ -49,7 +50,7 @@ TEST_F(HaendlerTest, listeNachNameOhneGrossKlein) {
     EXPECT_EQ(db.haendler_liste(true).size(), 2u);
 }
 
-TEST_F(HaendlerTest, kennungSchonVergeben) {
+TEST_P(HaendlerTest, kennungSchonVergeben) {
     auto a = haendler("A", {{"freenet", "4711"}, {"vodafone_caps", "*"}}, 100, false);
     auto b = haendler("B");
     struct Fall {
@@ -88,7 +89,7 @@ TEST_F(HaendlerTest, kennungSchonVergeben) {
     EXPECT_EQ(db.kennungen(a).size(), 2u);
 }
 
-TEST_F(HaendlerTest, doppelterNameUndUngueltigeStaffel) {
+TEST_P(HaendlerTest, doppelterNameUndUngueltigeStaffel) {
     haendler("Händler A");
     Haendler h;
     h.name = "HÄNDLER a";  // only A–Z ignore case: Ä and ä differ
@@ -103,15 +104,12 @@ TEST_F(HaendlerTest, doppelterNameUndUngueltigeStaffel) {
 
     // A damaged stored scale reads as none: the standard scale applies.
     auto hid = haendler("Mit Staffel");
-    SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
-    SQLite::Statement s(d, "UPDATE haendler SET staffel = '[[0, 5]]' WHERE id = ?");
-    s.bind(1, hid);
-    s.exec();
+    sql("UPDATE haendler SET staffel = '[[0, 5]]' WHERE id = " + std::to_string(hid));
     EXPECT_FALSE(db.haendler(hid)->staffel);
     EXPECT_EQ(db.staffel_fuer(hid), STANDARD_STAFFEL);
 }
 
-TEST_F(HaendlerTest, geloeschterHaendlerGibtSeineNummerNichtWeiter) {
+TEST_P(HaendlerTest, geloeschterHaendlerGibtSeineNummerNichtWeiter) {
     auto aid = db.abrechnung_neu("Oktober");
     db.importieren(aid, erg({pos("freenet", "1", 1000), pos("freenet", "1", 2000)}));
     auto a = haendler("A", {{"freenet", "1"}});
@@ -127,7 +125,7 @@ TEST_F(HaendlerTest, geloeschterHaendlerGibtSeineNummerNichtWeiter) {
     EXPECT_EQ(liste[1].haendler_id, a);             // frozen when settled
 }
 
-TEST_F(HaendlerTest, zuordnung) {
+TEST_P(HaendlerTest, zuordnung) {
     auto a = haendler("A", {{"vodafone", "VO1"}, {"freenet", "4711"}, {"freenet", "EIG"}});
     auto b = haendler("B", {{"vodafone_caps", "*"}});
     auto inaktiv = haendler("C", {{"freenet", "0815"}}, 100, false);
@@ -187,7 +185,7 @@ TEST(Grossgeschrieben, namen) {
         EXPECT_EQ(ist_grossgeschrieben(f.name), f.erwartet) << f.name.value_or("-");
 }
 
-TEST_F(HaendlerTest, regelnTypenUndStaffeln) {
+TEST_P(HaendlerTest, regelnTypenUndStaffeln) {
     auto a = haendler("A", {}, 90);
     db.regel_setzen(a, "Aktivierung", 80);
     db.regel_setzen(a, "Aktivierung", 75);
@@ -218,7 +216,7 @@ TEST_F(HaendlerTest, regelnTypenUndStaffeln) {
     EXPECT_EQ(db.staffel_fuer(0), (Staffel{{1, 50}, {5, 100}}));
 }
 
-TEST_F(HaendlerTest, provisionsarten) {
+TEST_P(HaendlerTest, provisionsarten) {
     auto aid = db.abrechnung_neu("Oktober");
     auto air = pos("freenet", "1", 100, "Provision");
     air.dienst = "Airtime-Gutschrift";

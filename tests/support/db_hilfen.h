@@ -1,11 +1,12 @@
-// Test helpers for the database: a fresh database file in a temporary folder, and statement
-// results built in code.
+// Test helpers for the database: a fresh database (a file in a temporary folder, or one on the
+// test server), and statement results built in code.
 #pragma once
 
 #include <kelvaro/db.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <pruefen.h>
+#include <speicher.h>
 
 #include <algorithm>
 
@@ -38,11 +39,37 @@ inline ImportErgebnis erg(std::vector<Position> positionen, std::string datei = 
     return e;
 }
 
-class DbTest : public ::testing::Test {
+// A fresh database of the given kind. A server store that cannot be made here (no test server)
+// becomes a file: the test is skipped (or failed under CI) in SetUp before it runs.
+template <class Basis>
+class DbGrundlage : public Basis {
   protected:
+    explicit DbGrundlage(Speicher art)
+        : speicher(speicher_fehlt(art) ? Speicher::datei : art, ordner), db{pfad} {}
+
     TempOrdner ordner;
-    std::filesystem::path pfad = ordner.pfad() / "provisionen.db";
-    Datenbank db{pfad};
+    FrischerSpeicher speicher;  // before the database, which it must outlive
+    std::filesystem::path pfad = speicher.pfad();
+    Datenbank db;
+
+    // Runs statements straight on the store, beside the program (to age or damage data).
+    void sql(const std::string& text) {
+#ifdef KELVARO_MIT_POSTGRES
+        if (speicher.art() == Speicher::server) return speicher.sql(text);
+#endif
+        SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE);
+        d.exec(text);
+    }
+    // The whole number a query gives.
+    std::int64_t zahl(const std::string& text) {
+#ifdef KELVARO_MIT_POSTGRES
+        if (speicher.art() == Speicher::server) return std::stoll(speicher.wert(text));
+#endif
+        SQLite::Database d(pfad.string());
+        SQLite::Statement q(d, text);
+        q.executeStep();
+        return q.getColumn(0).getInt64();
+    }
 
     std::int64_t haendler(const std::string& name, std::vector<Kennung> kennungen = {},
                           double prozent = 100, bool aktiv = true) {
@@ -64,6 +91,20 @@ class DbTest : public ::testing::Test {
         for (auto& p : db.positionen(aid)) out.push_back(p.id);
         return out;
     }
+};
+
+// A database file.
+class DbTest : public DbGrundlage<::testing::Test> {
+  protected:
+    DbTest() : DbGrundlage(Speicher::datei) {}
+};
+
+// Each store in turn: TEST_P, with
+// INSTANTIATE_TEST_SUITE_P(, Name, ::testing::ValuesIn(alle_speicher()), speicher_testname).
+class SpeicherTest : public DbGrundlage<::testing::TestWithParam<Speicher>> {
+  protected:
+    SpeicherTest() : DbGrundlage(GetParam()) {}
+    void SetUp() override { SPEICHER_ODER_UEBERSPRINGEN(GetParam()); }
 };
 
 }  // namespace kelvaro::test

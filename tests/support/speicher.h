@@ -211,6 +211,18 @@ class FrischerSpeicher {
     const std::filesystem::path& pfad() const { return pfad_; }
     // The same as UTF-8 text.
     const std::string& uri() const { return uri_; }
+#ifdef KELVARO_MIT_POSTGRES
+    // Server only: runs statements on the store's database; the first value of the last result.
+    std::string wert(const std::string& text) const {
+        auto v = detail::verbinden(uri_);
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(v.get(), text.c_str()), &PQclear);
+        const auto status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw std::runtime_error(text + ": " + PQerrorMessage(v.get()));
+        return PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "";
+    }
+    void sql(const std::string& text) const { wert(text); }
+#endif
 
   private:
     Speicher art_;

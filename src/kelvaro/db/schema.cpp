@@ -503,10 +503,23 @@ Verbindung& Datenbank::Impl::verbindung() {
 
 void Datenbank::Impl::anlegen_und_migrieren() {
     auto& d = verbindung();
+    // Two PCs that start on the server at once: one creates or migrates the tables, the other
+    // waits and finds them. The lock is taken before the transaction begins, so that the waiting
+    // one reads what the first one left.
+    struct Sperre {
+        Verbindung& d;
+        explicit Sperre(Verbindung& v) : d(v) {
+            if (d.ist_server()) d.exec("SELECT pg_advisory_lock(7243019)");
+        }
+        ~Sperre() {
+            try {
+                if (d.ist_server()) d.exec("SELECT pg_advisory_unlock(7243019)");
+            } catch (...) {
+                // The connection is gone, and the lock with it.
+            }
+        }
+    } sperre(d);
     Schreiben t(d);
-    // Two PCs that start on an empty server at once: one creates the tables, the other waits
-    // and finds them.
-    if (d.ist_server()) d.exec("SELECT pg_advisory_xact_lock(7243019)");
     nicht_neuer(d, pfad);
     const auto version = gespeicherte_version(d);
     d.exec(d.ist_server() ? SERVER_SCHEMA : SCHEMA);
@@ -534,8 +547,10 @@ void Datenbank::Impl::_migrieren() {
     if (!d.spalten("abrechnung").count("erledigt"))
         d.exec("ALTER TABLE abrechnung ADD COLUMN erledigt TEXT");
     _fingerabdruecke_nachtragen();
-    Anweisung v(d, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version'");
+    Anweisung v(d,
+                "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version' AND wert <> ?");
     v.bind(1, std::to_string(SCHEMA_VERSION));
+    v.bind(2, std::to_string(SCHEMA_VERSION));
     v.exec();
 }
 
@@ -617,25 +632,19 @@ std::unique_ptr<Verbindung> mit_server_verbinden(const std::string& uri) {
         throw DatenbankFehler("Die Adresse der Datenbank " + wo +
                               " enthält ein Kennwort. Kennwörter werden nicht gespeichert: "
                               "bitte die Adresse ohne Kennwort angeben, Kelvaro fragt danach.");
-    bool erneut = false;
     for (;;) {
         auto gemerkt = passwoerter().find(uri);
         try {
             return server_verbindung(uri, gemerkt == passwoerter().end() ? "" : gemerkt->second);
         } catch (const ServerVerbindungsFehler& e) {
-            const bool falsch = gemerkt != passwoerter().end();
-            if (falsch) passwoerter().erase(gemerkt);
-            // A password the user typed that the server refused is asked for again.
-            const bool fragen = e.braucht_passwort() || (falsch && !erneut) ||
-                                (erneut && std::string_view(e.what()).find("password") !=
-                                               std::string_view::npos);
-            if (fragen && passwort_abfrage()) {
-                auto pw = passwort_abfrage()(ort.host, ort.datenbank, erneut || falsch);
+            // Asked for until the server takes it or the user gives up.
+            if ((e.braucht_passwort() || e.passwort_abgelehnt()) && passwort_abfrage()) {
+                passwoerter().erase(uri);
+                auto pw = passwort_abfrage()(ort.host, ort.datenbank, e.passwort_abgelehnt());
                 if (!pw)
                     throw DatenbankFehler("Die Anmeldung an der Datenbank " + wo +
                                           " wurde abgebrochen.");
                 passwoerter()[uri] = *pw;
-                erneut = true;
                 continue;
             }
             throw DatenbankFehler("Die Verbindung zur Datenbank " + wo +

@@ -302,12 +302,14 @@ std::unique_ptr<Verbindung> server_verbindung(const std::string& uri, const std:
     const char* werte[] = {uri.c_str(), passwort.empty() ? nullptr : passwort.c_str(), "Kelvaro",
                            "UTF8", nullptr};
     PGconn* c = PQconnectdbParams(schluessel, werte, 1);
-    if (!c) throw ServerVerbindungsFehler("Zu wenig Arbeitsspeicher", false);
+    if (!c) throw ServerVerbindungsFehler("Zu wenig Arbeitsspeicher");
     if (PQstatus(c) != CONNECTION_OK) {
         const bool braucht = PQconnectionNeedsPassword(c) != 0;
+        // A password was sent and the connection still failed: the server refused it.
+        const bool abgelehnt = !braucht && PQconnectionUsedPassword(c) != 0;
         std::string meldung = fehlertext(PQerrorMessage(c));
         PQfinish(c);
-        throw ServerVerbindungsFehler(meldung, braucht);
+        throw ServerVerbindungsFehler(meldung, braucht, abgelehnt);
     }
     return std::make_unique<ServerVerbindung>(c);
 }
@@ -345,7 +347,7 @@ namespace kelvaro {
 
 std::unique_ptr<Verbindung> server_verbindung(const std::string&, const std::string&) {
     throw ServerVerbindungsFehler(
-        "Diese Kelvaro-Ausgabe wurde ohne Unterstützung für PostgreSQL-Server gebaut", false);
+        "Diese Kelvaro-Ausgabe wurde ohne Unterstützung für PostgreSQL-Server gebaut");
 }
 
 ServerOrt server_ort(const std::string& uri) {

@@ -154,18 +154,23 @@ std::unique_ptr<Verbindung> datei_verbindung(const std::filesystem::path& pfad,
 // The SQLite handle behind a file connection, for the file's own backup.
 SQLite::Database& sqlite_von(Verbindung& v);
 
-// The server; `passwort` is empty where libpq's password file or environment is to be used.
-// Throws ServerFehler with SQLSTATE "08…" when the connection fails, and
-// with `braucht_passwort()` set when the server asked for a password that was not there.
+// A connection to the server that failed: `braucht_passwort()` when the server asked for a
+// password and none was found, `passwort_abgelehnt()` when it refused the one given.
 class ServerVerbindungsFehler : public ServerFehler {
   public:
-    ServerVerbindungsFehler(const std::string& meldung, bool braucht_passwort)
-        : ServerFehler("08001", meldung), braucht_passwort_(braucht_passwort) {}
+    ServerVerbindungsFehler(const std::string& meldung, bool braucht_passwort = false,
+                            bool passwort_abgelehnt = false)
+        : ServerFehler("08001", meldung),
+          braucht_passwort_(braucht_passwort),
+          passwort_abgelehnt_(passwort_abgelehnt) {}
     bool braucht_passwort() const { return braucht_passwort_; }
+    bool passwort_abgelehnt() const { return passwort_abgelehnt_; }
 
   private:
     bool braucht_passwort_;
+    bool passwort_abgelehnt_;
 };
+// The server; `passwort` is empty where libpq's password file or environment is to be used.
 std::unique_ptr<Verbindung> server_verbindung(const std::string& uri, const std::string& passwort);
 
 // Host (with port) and database name of a connection URI, for messages.

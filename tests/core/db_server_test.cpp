@@ -276,6 +276,25 @@ TEST_F(ServerTest, sicherungAlsDateiUndZurueck) {
     EXPECT_EQ(inhalt(db).abrechnungen.size(), stand.abrechnungen.size() + 1);
 }
 
+// The server dropped the connection (a restart, the network): the next operation connects anew
+// instead of failing from then on. A source that does not exist is not created by a copy.
+TEST_F(ServerTest, verbindetSichNeuUndKopiertNichtAusDemNichts) {
+    FrischerSpeicher server(Speicher::server, ordner);
+    Datenbank db(server.pfad());
+    db.abrechnung_neu("Vorher");
+    server.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+               "current_database() AND pid <> pg_backend_pid()");
+    EXPECT_EQ(db.abrechnungen().size(), 1u);
+    db.abrechnung_neu("Nachher");
+    EXPECT_EQ(db.abrechnungen().size(), 2u);
+
+    const auto fehlt = ordner.pfad() / "gibt es nicht.db";
+    EXPECT_THROW_MSG(Datenbank::kopieren(fehlt, server.pfad()), DatenbankFehler,
+                     "Die Datenbank „" + text::utf8_aus_pfad(fehlt) +
+                         "“, aus der kopiert werden soll, gibt es nicht.");
+    EXPECT_FALSE(std::filesystem::exists(fehlt));
+}
+
 // A password never stands in the settings: an address with one is refused before anything is
 // sent. A server out of reach names host and database in German.
 TEST(ServerAdresse, kennwortInDerAdresseUndNichtErreichbar) {

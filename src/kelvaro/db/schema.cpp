@@ -763,6 +763,10 @@ void Datenbank::close() {
 }
 
 Anzahlen Datenbank::kopieren(const fs::path& quelle, const fs::path& ziel) {
+    std::error_code ec;
+    if (!ist_server_adresse(text::utf8_aus_pfad(quelle)) && !fs::is_regular_file(quelle, ec))
+        throw DatenbankFehler("Die Datenbank „" + text::utf8_aus_pfad(quelle) +
+                              "“, aus der kopiert werden soll, gibt es nicht.");
     Datenbank q(quelle);
     Datenbank z(ziel);
     auto& von = q.impl_->verbindung();

@@ -233,8 +233,13 @@ class ServerVerbindung final : public Verbindung {
     std::unique_ptr<AnweisungKern> vorbereiten(const std::string& sql) override {
         return std::make_unique<ServerAnweisung>(*this, sql);
     }
-    void exec(const std::string& sql) override { pruefen(c_, PQexec(c_, sql.c_str())); }
-    bool in_transaktion() override { return PQtransactionStatus(c_) != PQTRANS_IDLE; }
+    void exec(const std::string& sql) override {
+        verbunden([&] { return pruefen(c_, PQexec(c_, sql.c_str())); });
+    }
+    bool in_transaktion() override {
+        const auto status = PQtransactionStatus(c_);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
     void beginnen() override { exec("BEGIN ISOLATION LEVEL SERIALIZABLE"); }
     bool tabelle_da(const std::string& tabelle) override {
         Anweisung q(*this,
@@ -272,9 +277,33 @@ class ServerVerbindung final : public Verbindung {
         pruefen(c_, PQprepare(c_, name.c_str(), sql.c_str(), n, nullptr));
         return namen_.emplace(sql, std::move(name)).first->second;
     }
+    // Runs f. Outside a transaction a connection the server dropped (a restart, the network)
+    // is made anew first, or once more after f found it gone. Inside one the failure stands:
+    // the transaction is lost, and whether its end reached the server is unknown.
+    template <class F>
+    Ergebnis verbunden(F&& f) {
+        if (in_transaktion()) return f();
+        erneuern();
+        try {
+            return f();
+        } catch (const ServerFehler&) {
+            if (PQstatus(c_) == CONNECTION_OK) throw;
+            erneuern();
+            return f();
+        }
+    }
+
     PGconn* c_;
 
   private:
+    void erneuern() {
+        if (PQstatus(c_) == CONNECTION_OK) return;
+        PQreset(c_);
+        namen_.clear();  // the server forgot them with the old connection
+        if (PQstatus(c_) != CONNECTION_OK)
+            throw ServerFehler("08006", fehlertext(PQerrorMessage(c_)));
+    }
+
     std::unordered_map<std::string, std::string> namen_;
 };
 
@@ -285,13 +314,15 @@ ServerAnweisung::ServerAnweisung(ServerVerbindung& v, const std::string& sql) : 
 }
 
 void ServerAnweisung::ausfuehren_() {
-    const std::string& name = v_.vorbereitet(sql_, static_cast<int>(werte_.size()));
     std::vector<const char*> zeiger;
     zeiger.reserve(werte_.size());
     for (const auto& w : werte_) zeiger.push_back(w ? w->c_str() : nullptr);
     zeile_ = -1;
-    r_ = pruefen(v_.c_, PQexecPrepared(v_.c_, name.c_str(), static_cast<int>(zeiger.size()),
-                                       zeiger.data(), nullptr, nullptr, 0));
+    r_ = v_.verbunden([&] {
+        const std::string& name = v_.vorbereitet(sql_, static_cast<int>(werte_.size()));
+        return pruefen(v_.c_, PQexecPrepared(v_.c_, name.c_str(), static_cast<int>(zeiger.size()),
+                                             zeiger.data(), nullptr, nullptr, 0));
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The program kelvaro: the main window, or with statement files as arguments the main window
 // importing them 200 ms after start, or with --selbsttest the scripted check of the interface.
-// --help and --version print and end before any window system is touched.
+// --help, --version and --db-kopieren (a database copied into another) print and end before any
+// window system is touched.
 #include <kelvaro/config.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/befehlszeile.h>
@@ -39,13 +40,14 @@ class Anwendung : public QApplication {
 
 int main(int argc, char** argv) {
     using kelvaro::gui::Befehlszeile;
-    // Decided on argv before the QApplication exists: without a display Qt's platform plugin
-    // would end the program before --help or --version could answer. The options are ASCII, so
-    // the ANSI argv of Windows serves for this decision. On Windows the program has no console
-    // (a GUI program); printing there would need AttachConsole(ATTACH_PARENT_PROCESS) first.
+    // Decided on the arguments before the QApplication exists: without a display Qt's platform
+    // plugin would end the program before --help, --version or a copy could answer. On Windows
+    // they come from the wide command line, so the names of a copy arrive whole. There the
+    // program has no console (a GUI program); --help and --version print nowhere, a copy
+    // attaches to the console of the prompt it was started from.
     {
         const Befehlszeile vorab =
-            kelvaro::gui::befehlszeile_lesen(std::vector<std::string>(argv + 1, argv + argc));
+            kelvaro::gui::befehlszeile_lesen(kelvaro::gui::programm_argumente(argc, argv));
         switch (vorab.art) {
             case Befehlszeile::Art::version:
                 std::fputs(kelvaro::gui::versionstext().c_str(), stdout);
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
             case Befehlszeile::Art::hilfe:
                 std::fputs(kelvaro::gui::hilfetext().c_str(), stdout);
                 return 0;
+            case Befehlszeile::Art::kopieren:
+                return kelvaro::gui::datenbank_kopieren(vorab.quelle, vorab.ziel);
             case Befehlszeile::Art::fehler:
                 std::fprintf(stderr, "%s\n", vorab.fehler.c_str());
                 return kelvaro::gui::EXIT_FALSCHER_AUFRUF;

@@ -39,3 +39,14 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 
 set(KELVARO_CORE_BIBLIOTHEKEN kelvaro_utf8proc kelvaro_zip kelvaro_isal kelvaro_xlsxwriter
   SQLiteCpp kelvaro_expat bcrypt)
+
+# The server database needs libpq. A native build takes MSYS2's (mingw-w64-ucrt-x86_64-postgresql)
+# when it is there; the cross-build here has none and leaves the server out (an address
+# postgresql://… then gives a German message).
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(PostgreSQL)
+  if(PostgreSQL_FOUND)
+    list(APPEND KELVARO_CORE_BIBLIOTHEKEN PostgreSQL::PostgreSQL)
+    set(KELVARO_MIT_POSTGRES ON)
+  endif()
+endif()

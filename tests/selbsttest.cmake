@@ -1,7 +1,8 @@
 # Runs `kelvaro --selbsttest` under xvfb-run and checks exit code and result file.
-# FALL=ok: exit 0 and exactly "OK\n". FALL=fehler: the dealer is paid 0 %, exit 1, "FEHLER", an
-# empty line and the export message. A passing run leaves the statement it exported beside the
-# result file, in "<name without extension>-export".
+# FALL=ok: exit 0 and exactly "OK\n"; FALL=server: the same on a database of the test server.
+# FALL=fehler: the dealer is paid 0 %, exit 1, "FEHLER", an empty line and the export message. A
+# passing run leaves the statement it exported beside the result file, in
+# "<name without extension>-export".
 get_filename_component(ordner ${ERGEBNIS} DIRECTORY)
 get_filename_component(name ${ERGEBNIS} NAME_WLE)
 set(export_ordner ${ordner}/${name}-export)
@@ -10,6 +11,25 @@ file(REMOVE_RECURSE ${export_ordner})
 set(umgebung)
 if(FALL STREQUAL "fehler")
   set(umgebung KELVARO_SELBSTTEST_NULL_PROZENT=1)
+elseif(FALL STREQUAL "server")
+  # The same month on a fresh database of the test server (scripts/pg-testserver).
+  if("$ENV{KELVARO_TEST_PG}" STREQUAL "")
+    if(DEFINED ENV{CI})
+      message(FATAL_ERROR "KELVARO_TEST_PG ist nicht gesetzt (scripts/pg-testserver)")
+    endif()
+    message("KELVARO_TEST_PG ist nicht gesetzt (scripts/pg-testserver): übersprungen")
+    return()
+  endif()
+  set(basis "$ENV{KELVARO_TEST_PG}")
+  foreach(sql "DROP DATABASE IF EXISTS kelvaro_selbsttest WITH (FORCE)"
+              "CREATE DATABASE kelvaro_selbsttest TEMPLATE template0 ENCODING 'UTF8'")
+    execute_process(COMMAND psql -q -X "${basis}" -c "${sql}" RESULT_VARIABLE fehler)
+    if(NOT fehler EQUAL 0)
+      message(FATAL_ERROR "Testdatenbank nicht angelegt: ${sql}")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "/[^/]*$" "/kelvaro_selbsttest" uri "${basis}")
+  set(umgebung KELVARO_SELBSTTEST_DB=${uri})
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${umgebung} ${XVFB_RUN} -a ${PROGRAMM} --selbsttest ${ERGEBNIS}
@@ -19,7 +39,7 @@ if(NOT EXISTS ${ERGEBNIS})
 endif()
 file(READ ${ERGEBNIS} inhalt)
 file(READ ${ERGEBNIS} hex HEX)
-if(FALL STREQUAL "ok")
+if(FALL STREQUAL "ok" OR FALL STREQUAL "server")
   if(NOT code EQUAL 0 OR NOT hex STREQUAL "4f4b0a")
     message(FATAL_ERROR "Selbsttest fehlgeschlagen (Exit-Code ${code}):\n${inhalt}")
   endif()

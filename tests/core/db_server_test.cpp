@@ -15,78 +15,6 @@
 using namespace kelvaro;
 using namespace kelvaro::test;
 
-namespace {
-
-// Everything a user sees of a database, as comparable values.
-struct Inhalt {
-    std::vector<std::tuple<std::int64_t, std::string, double, bool, double, std::string>> haendler;
-    std::vector<std::pair<std::int64_t, std::vector<Kennung>>> kennungen;
-    std::vector<std::map<std::string, double>> regeln;
-    std::vector<Kennung> eigene;
-    FesteTypen typen;
-    Staffel staffel;
-    std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t, std::string>>
-        abrechnungen;
-    std::vector<std::tuple<std::int64_t, std::string, Cent, Cent, std::string, std::string,
-                           std::string, std::int64_t>>
-        positionen;
-
-    bool operator==(const Inhalt&) const = default;
-};
-
-Inhalt inhalt(Datenbank& db) {
-    Inhalt i;
-    for (const auto& h : db.haendler_liste()) {
-        i.haendler.emplace_back(h.id, h.name, h.standard_prozent, h.aktiv, h.airtime_prozent,
-                                h.staffel ? staffel_text(*h.staffel) : "");
-        i.kennungen.emplace_back(h.id, db.kennungen(h.id));
-        i.regeln.push_back(db.regeln(h.id));
-    }
-    i.eigene = db.eigene_kennungen();
-    i.typen = db.art_typen();
-    i.staffel = db.standard_staffel();
-    for (const auto& a : db.abrechnungen()) {
-        i.abrechnungen.emplace_back(a.id, a.titel, a.anzahl, a.abgerechnet, a.dateien.value_or(""));
-        for (const auto& p : db.positionen(a.id))
-            i.positionen.emplace_back(p.id, p.kennung.value_or(""), p.betrag_orig, p.betrag,
-                                      p.fp.value_or(""), p.abgerechnet.value_or(""),
-                                      p.doppelt.value_or(""), p.haendler_id);
-    }
-    return i;
-}
-
-// A small shop: two dealers with identifiers, a rule and a scale, own identifiers, a fixed type,
-// two settlements, one of them partly paid.
-void laden_fuellen(Datenbank& db) {
-    Haendler a;
-    a.name = "Müller Mobilfunk";
-    a.standard_prozent = 80;
-    a.staffel = Staffel{{1, 5}, {10, 8}};
-    const auto ha = db.haendler_speichern(a, {{"freenet", "1"}, {"vodafone", "V1"}});
-    Haendler b;
-    b.name = "Shop Süd";
-    b.airtime_prozent = 25;
-    const auto hb = db.haendler_speichern(b, {{"freenet", "2"}});
-    db.regel_setzen(ha, "Aktivierung", 75.5);
-    db.eigene_setzen("freenet", "9");
-    db.art_typ_setzen("Sonderbonus", std::string(JAHRESBONUS));
-    db.standard_staffel_setzen(Staffel{{1, 3}});
-    const auto okt = db.abrechnung_neu("Oktober 2026");
-    db.importieren(okt, erg({pos("freenet", "1", 10000), pos("freenet", "2", 2500),
-                             pos("freenet", "9", 100), pos("freenet", "7", 333, "Aktivierung",
-                                                           "Jürgen „Tab\tZeile\nEnde“ \\ Ö")},
-                            "woche 1.csv", "s1"));
-    db.importieren(okt, erg({pos("freenet", "1", -500)}, "woche 2.csv", "s2"));
-    auto liste = db.positionen(okt);
-    db.abrechnen({liste[0].id, liste[1].id});
-    db.haendler_zuweisen({liste[3].id}, hb);
-    db.betrag_setzen(liste[4].id, -123);
-    const auto nov = db.abrechnung_neu("November 2026");
-    db.importieren(nov, erg({pos("freenet", "1", 10000)}, "woche 1.csv", "s1"));
-    (void)hb;
-}
-
-}  // namespace
 
 // Two PCs, each with its own connection, work on one settlement at once: one imports the week's
 // lists, the other assigns, changes percentages and settles; both settle the same lines. No line
@@ -185,6 +113,80 @@ TEST_P(ZweiPlaetzeTest, gleichzeitigWirdKeineZeileDoppeltBezahlt) {
 }
 
 #ifdef KELVARO_MIT_POSTGRES
+
+namespace {
+
+// Everything a user sees of a database, as comparable values.
+struct Inhalt {
+    std::vector<std::tuple<std::int64_t, std::string, double, bool, double, std::string>> haendler;
+    std::vector<std::pair<std::int64_t, std::vector<Kennung>>> kennungen;
+    std::vector<std::map<std::string, double>> regeln;
+    std::vector<Kennung> eigene;
+    FesteTypen typen;
+    Staffel staffel;
+    std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t, std::string>>
+        abrechnungen;
+    std::vector<std::tuple<std::int64_t, std::string, Cent, Cent, std::string, std::string,
+                           std::string, std::int64_t>>
+        positionen;
+
+    bool operator==(const Inhalt&) const = default;
+};
+
+Inhalt inhalt(Datenbank& db) {
+    Inhalt i;
+    for (const auto& h : db.haendler_liste()) {
+        i.haendler.emplace_back(h.id, h.name, h.standard_prozent, h.aktiv, h.airtime_prozent,
+                                h.staffel ? staffel_text(*h.staffel) : "");
+        i.kennungen.emplace_back(h.id, db.kennungen(h.id));
+        i.regeln.push_back(db.regeln(h.id));
+    }
+    i.eigene = db.eigene_kennungen();
+    i.typen = db.art_typen();
+    i.staffel = db.standard_staffel();
+    for (const auto& a : db.abrechnungen()) {
+        i.abrechnungen.emplace_back(a.id, a.titel, a.anzahl, a.abgerechnet, a.dateien.value_or(""));
+        for (const auto& p : db.positionen(a.id))
+            i.positionen.emplace_back(p.id, p.kennung.value_or(""), p.betrag_orig, p.betrag,
+                                      p.fp.value_or(""), p.abgerechnet.value_or(""),
+                                      p.doppelt.value_or(""), p.haendler_id);
+    }
+    return i;
+}
+
+// A small shop: two dealers with identifiers, a rule and a scale, own identifiers, a fixed type,
+// two settlements, one of them partly paid.
+void laden_fuellen(Datenbank& db) {
+    Haendler a;
+    a.name = "Müller Mobilfunk";
+    a.standard_prozent = 80;
+    a.staffel = Staffel{{1, 5}, {10, 8}};
+    const auto ha = db.haendler_speichern(a, {{"freenet", "1"}, {"vodafone", "V1"}});
+    Haendler b;
+    b.name = "Shop Süd";
+    b.airtime_prozent = 25;
+    const auto hb = db.haendler_speichern(b, {{"freenet", "2"}});
+    db.regel_setzen(ha, "Aktivierung", 75.5);
+    db.eigene_setzen("freenet", "9");
+    db.art_typ_setzen("Sonderbonus", std::string(JAHRESBONUS));
+    db.standard_staffel_setzen(Staffel{{1, 3}});
+    const auto okt = db.abrechnung_neu("Oktober 2026");
+    db.importieren(okt, erg({pos("freenet", "1", 10000), pos("freenet", "2", 2500),
+                             pos("freenet", "9", 100), pos("freenet", "7", 333, "Aktivierung",
+                                                           "Jürgen „Tab\tZeile\nEnde“ \\ Ö")},
+                            "woche 1.csv", "s1"));
+    db.importieren(okt, erg({pos("freenet", "1", -500)}, "woche 2.csv", "s2"));
+    auto liste = db.positionen(okt);
+    db.abrechnen({liste[0].id, liste[1].id});
+    db.haendler_zuweisen({liste[3].id}, hb);
+    db.betrag_setzen(liste[4].id, -123);
+    const auto nov = db.abrechnung_neu("November 2026");
+    db.importieren(nov, erg({pos("freenet", "1", 10000)}, "woche 1.csv", "s1"));
+    (void)hb;
+}
+
+}  // namespace
+
 
 class ServerTest : public ::testing::Test {
   protected:
@@ -293,6 +295,24 @@ TEST_F(ServerTest, verbindetSichNeuUndKopiertNichtAusDemNichts) {
                      "Die Datenbank „" + text::utf8_aus_pfad(fehlt) +
                          "“, aus der kopiert werden soll, gibt es nicht.");
     EXPECT_FALSE(std::filesystem::exists(fehlt));
+}
+
+// The server's tables carry the schema version as the file does: a database that a newer
+// program left is refused untouched.
+TEST_F(ServerTest, neuereVersionWirdAbgelehnt) {
+    FrischerSpeicher server(Speicher::server, ordner);
+    Datenbank(server.pfad()).abrechnung_neu("Alt");
+    EXPECT_EQ(server.wert("SELECT wert FROM meta WHERE schluessel = 'schema_version'"),
+              std::to_string(SCHEMA_VERSION));
+    server.sql("UPDATE meta SET wert = '99' WHERE schluessel = 'schema_version'");
+    EXPECT_THROW_MSG(Datenbank(server.pfad()), DatenbankFehler,
+                     "Die Datenbank „" + server.uri() +
+                         "“ stammt von einer neueren Kelvaro-Version (Datenbankversion 99, "
+                         "dieses Programm kennt Version " +
+                         std::to_string(SCHEMA_VERSION) +
+                         "). Bitte die neuere Kelvaro-Version verwenden; an der Datenbank wurde "
+                         "nichts geändert.");
+    EXPECT_EQ(server.wert("SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "99");
 }
 
 // A password never stands in the settings: an address with one is refused before anything is

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -178,14 +180,24 @@ std::vector<std::string> assistent_schliessen(const fs::path& ordner) {
 
 std::vector<std::string> assistent_import_export(const fs::path& ordner, const fs::path& beispiel,
                                                  const fs::path& export_ordner) {
-    Szenario s("Assistent, Import, Export (Win95)", ordner, R"({"design": "win95"})");
+    // Only the test of the self-test sets this: the same month on a server database.
+    const std::string server = text::umgebung("KELVARO_SELBSTTEST_DB");
+    nlohmann::json einstellungen{{"design", "win95"}};
+    if (!server.empty()) einstellungen["db_pfad"] = server;
+    Szenario s("Assistent, Import, Export (Win95)", ordner, einstellungen.dump());
     auto seite = [&](int nr) {
         auto* a = s.dialog<Einrichtungsassistent>();
         return a && a->nr() == nr;
     };
     auto weiter = [&] { s.dialog<Einrichtungsassistent>()->_weiter(); };
     return s.ablauf({
-        {[&] { return seite(0); }, weiter, "Willkommen"},
+        {[&] { return seite(0); },
+         [&] {
+             if (s.app()->db().ist_server() != !server.empty())
+                 s.fehler("Falsche Datenbank: " + text::utf8_aus_pfad(s.app()->db().path()));
+             weiter();
+         },
+         "Willkommen"},
         {[&] { return seite(1); }, weiter, "Speicherort"},
         {[&] { return seite(2); },
          [&] {

@@ -313,7 +313,10 @@ QWidget* Einrichtungsassistent::_speicherort() {
     auto* suchen = knopf(seite, QStringLiteral("Durchsuchen..."), [this] { _durchsuchen(); });
     suchen->setObjectName(QStringLiteral("durchsuchen"));
     reihe->addWidget(suchen);
-    QLabel* server = textzeile(seite, QString::fromUtf8(SERVER_HINWEIS));
+    // The page is narrower than the settings: the example goes on a line of its own, whole.
+    QLabel* server =
+        textzeile(seite, QString::fromUtf8(SERVER_HINWEIS)
+                             .replace(QStringLiteral(", z. B. "), QStringLiteral(",\nz. B. ")));
     textfarbe(server, SHADOW);
     eingerueckt(spalte)->addWidget(server, 1);
     spalte->addSpacing(6);

@@ -72,17 +72,17 @@ std::vector<std::int64_t> ausgewaehlt(App& app) {
 struct KennwortRolle {
     static constexpr const char* KENNWORT = "Sesam-7";
     std::string name = "kelvaro_kennwort_" + std::to_string(QCoreApplication::applicationPid());
+    std::string zeile = "host all " + name + " 127.0.0.1/32 scram-sha-256\n";
     std::string basis = text::umgebung("KELVARO_TEST_PG");
     fs::path hba;
-    std::string vorher;
 
     KennwortRolle() {
         auto v = test::detail::verbinden(basis);
         hba = wert(v.get(), "SHOW hba_file");
-        vorher = test::datei_inhalt(hba);
+        const std::string vorher = test::datei_inhalt(hba);
         std::ofstream aus(hba, std::ios::binary | std::ios::trunc);
         if (!aus) throw std::runtime_error("pg_hba.conf des Testservers ist nicht beschreibbar");
-        aus << "host all " << name << " 127.0.0.1/32 scram-sha-256\n" << vorher;
+        aus << zeile << vorher;
         aus.close();
         test::detail::ausfuehren(v.get(), "DROP ROLE IF EXISTS " + name);
         const auto fehler = test::detail::ausfuehren(
@@ -92,7 +92,11 @@ struct KennwortRolle {
     }
     ~KennwortRolle() {
         try {
-            std::ofstream(hba, std::ios::binary | std::ios::trunc) << vorher;
+            // Only this role's line goes: other tests may have added lines of their own meanwhile.
+            std::string jetzt = test::datei_inhalt(hba);
+            if (const auto stelle = jetzt.find(zeile); stelle != std::string::npos)
+                jetzt.erase(stelle, zeile.size());
+            std::ofstream(hba, std::ios::binary | std::ios::trunc) << jetzt;
             auto v = test::detail::verbinden(basis);
             wert(v.get(), "SELECT pg_reload_conf()");
             test::detail::ausfuehren(v.get(), "DROP ROLE IF EXISTS " + name);

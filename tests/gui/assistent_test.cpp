@@ -14,6 +14,7 @@
 #include <daten_ordner.h>
 #include <fake_systemdialoge.h>
 #include <gui_hilfen.h>
+#include <testserver.h>
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -332,6 +333,49 @@ class AssistentTest : public QObject {
                      QStringLiteral("Speicherort: Die Datenbank konnte nicht angelegt werden:\n")),
                  qPrintable(gesehen.value(1)));
         QCOMPARE(gesehen.size(), 2);
+    }
+
+    // A server's address typed as the own location opens the server's database and is stored as
+    // typed; one the server does not have is refused with its message and nothing changes.
+    void speicherort_server() {
+        SERVER_ODER_UEBERSPRINGEN();
+        test::TempOrdner ordner;
+        test::FrischerSpeicher server(test::Speicher::server, ordner);
+        Umfeld u;
+        const fs::path standard = u.app->db().path();
+        std::string fehlt = server.uri();
+        fehlt.insert(fehlt.rfind('/') + 1, "fehlt_");
+        Antworten antworten;
+        antworten.antwort(QStringLiteral("Speicherort"), QStringLiteral("OK"));
+        fahren(*u.app, [&](Einrichtungsassistent& w) {
+            w._weiter();
+            w.v_db_pfad()->setFocus();
+            w.v_db_pfad()->selectAll();
+            QTest::keyClicks(w.v_db_pfad(), QString::fromStdString(fehlt));
+            QVERIFY(w.v_db_eigen()->isChecked());
+            w._weiter();
+            QCOMPARE(w.nr(), 1);
+            QCOMPARE(u.app->db().path(), standard);
+
+            w.v_db_pfad()->setFocus();
+            w.v_db_pfad()->selectAll();
+            QTest::keyClicks(w.v_db_pfad(), QString::fromStdString(" " + server.uri() + " "));
+            w._weiter();
+            QCOMPARE(w.nr(), 2);
+            QVERIFY(u.app->db().ist_server());
+            QCOMPARE(config::load()["db_pfad"].get<std::string>(), server.uri());
+            // Back and on again: the same address, nothing asked, nothing switched.
+            w._zurueck();
+            w._weiter();
+            QCOMPARE(w.nr(), 2);
+        });
+        QVERIFY(antworten.fertig());
+        const QStringList gesehen = antworten.abholen();
+        QCOMPARE(gesehen.size(), 1);
+        QVERIFY2(gesehen.value(0).startsWith(QStringLiteral(
+                     "Speicherort: Die Datenbank konnte nicht geöffnet werden:\n")) &&
+                     gesehen.value(0).contains(QStringLiteral("fehlt_")),
+                 qPrintable(gesehen.value(0)));
     }
 
     // Adding dealers: the checks and their messages, the identifiers read from the fields, the

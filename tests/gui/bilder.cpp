@@ -9,6 +9,7 @@
 // QT_SCALE_FACTOR_ROUNDING_POLICY=RoundPreferFloor shows the program under another policy.)
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
+#include <kelvaro/gui/anmeldung.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
@@ -262,6 +263,11 @@ void monat_dialoge_bilder(QWidget* haupt) {
     box_bild(QStringLiteral("einstellungen"), [&] {
         (new EinstellungenDialog(haupt, einstellungen,
                                  QStringLiteral("/home/laden/provisionen.db")))
+            ->zeigen();
+    });
+    box_bild(QStringLiteral("einstellungen-server"), [&] {
+        (new EinstellungenDialog(haupt, einstellungen,
+                                 QStringLiteral("postgresql://laden@db.firma.de:5432/kelvaro")))
             ->zeigen();
     });
     box_bild(QStringLiteral("info_dialog"), [&] { (new InfoDialog(haupt))->zeigen(); });
@@ -553,6 +559,9 @@ int main(int argc, char** argv) {
         eingabe(&haupt, QStringLiteral("Neue Abrechnung"), QStringLiteral("Titel der Abrechnung:"),
                 QStringLiteral("Oktober 2026"));
     });
+    // The password box of a server database, after a password was refused.
+    box_bild(QStringLiteral("kennwort"),
+             [&] { kennwort_fragen(&haupt, "db.firma.de:5432", "kelvaro", true); });
     // The messages that say what went wrong: an export file that could not be written, a
     // database file that is not there, a settlement title already in use.
     box_bild(QStringLiteral("export-fehler"), [&] {

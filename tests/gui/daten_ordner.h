@@ -5,6 +5,8 @@
 
 #include <kelvaro/gui/app/app.h>
 
+#include <fake_systemdialoge.h>
+#include <gui_hilfen.h>
 #include <pruefen.h>
 
 #include <filesystem>
@@ -18,5 +20,16 @@ struct Daten {
     std::filesystem::path db() const { return ordner.pfad() / "provisionen.db"; }
     Daten() { gui::App::start_hilfen = false; }
 };
+
+// "Datensicherung erstellen" into `ziel` as chosen in the file dialog, its message answered; the
+// boxes seen.
+inline QStringList sicherung_erstellen(gui::App& app, FakeSystemdialoge& system,
+                                       const std::filesystem::path& ziel) {
+    system.antworten = {{qs(ziel)}};
+    Boxen boxen;
+    boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
+    bis_fertig(boxen, [&] { app.sicherung(); });
+    return boxen.gesehen;
+}
 
 }  // namespace kelvaro::test

@@ -553,14 +553,8 @@ class MonatTest : public QObject {
         App app;
         app.show();
         const fs::path sicherung = d.ordner.pfad() / "sicherung.db";
-        system.antworten = {{qs(sicherung)}};
-        {
-            Boxen boxen;
-            boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
-            bis_fertig(boxen, [&] { app.sicherung(); });
-            QCOMPARE(boxen.gesehen.value(0),
-                     QStringLiteral("Datensicherung: Sicherung gespeichert:\n") + qs(sicherung));
-        }
+        QCOMPARE(test::sicherung_erstellen(app, system, sicherung).value(0),
+                 QStringLiteral("Datensicherung: Sicherung gespeichert:\n") + qs(sicherung));
         QCOMPARE(
             system.vorschlaege,
             QStringList{QStringLiteral("Provisionen-Sicherung-%1.db")

@@ -65,7 +65,8 @@ class Meldungsbox : public ErgebnisDialog<bool> {
 
 class Eingabebox : public ErgebnisDialog<QString> {
   public:
-    Eingabebox(QWidget* master, const QString& titel, const QString& text, const QString& wert)
+    Eingabebox(QWidget* master, const QString& titel, const QString& text, const QString& wert,
+               bool verdeckt = false)
         : ErgebnisDialog<QString>(master, titel) {
         setObjectName(QStringLiteral("eingabe"));
         auto* frage = new QLabel(text, this);
@@ -79,6 +80,7 @@ class Eingabebox : public ErgebnisDialog<QString> {
         feld_->setObjectName(QStringLiteral("feld"));
         feld_->setFixedWidth(feld_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 46);
         feld_->selectAll();
+        if (verdeckt) feld_->setEchoMode(QLineEdit::Password);
         auto* rahmen = new QHBoxLayout;
         rahmen->setContentsMargins(12, 4, 12, 4);
         rahmen->addWidget(feld_);
@@ -146,6 +148,12 @@ std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, c
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
                                const QString& wert) {
     auto* box = new Eingabebox(master, titel, text, wert);
+    return box->zeigen(box->feld());
+}
+
+std::optional<QString> kennwort(QWidget* master, const QString& titel, const QString& text) {
+    auto* box = new Eingabebox(master, titel, text, {}, true);
+    box->setObjectName(QStringLiteral("kennwort"));
     return box->zeigen(box->feld());
 }
 

@@ -39,5 +39,7 @@ std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, c
 // One line of input: the text exactly as typed (possibly empty), or nothing if cancelled.
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,
                                const QString& wert = {});
+// The same for a password: what is typed shows as dots, and the field starts empty.
+std::optional<QString> kennwort(QWidget* master, const QString& titel, const QString& text);
 
 }  // namespace kelvaro::gui

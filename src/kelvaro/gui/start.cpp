@@ -1,3 +1,4 @@
+#include <kelvaro/gui/anmeldung.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/start.h>
 
@@ -9,6 +10,8 @@
 namespace kelvaro::gui {
 
 std::unique_ptr<App> hauptfenster_starten(const QStringList& dateien) {
+    // The database may be on a server that asks for a password, from the first connection on.
+    anmeldung_einrichten();
     std::unique_ptr<App> app;
     try {
         app = std::make_unique<App>();

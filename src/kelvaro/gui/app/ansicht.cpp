@@ -1,14 +1,17 @@
-// The views of the main window: the full refresh, the dealer list, the position table, the
-// search, the selection and its sums.
+// The views of the main window: the full refresh, the re-reading when the user comes back to a
+// server database, the dealer list, the position table, the search, the selection and its sums.
 #include <kelvaro/gui/app/app.h>
 
 #include <kelvaro/gui/app/haendler_modell.h>
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/rahmen.h>
 
+#include <QApplication>
+#include <QApplicationStateChangeEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -84,6 +87,52 @@ void App::_aktualisieren() {
     // The table model keeps the positions: one copy, not two.
     tabelle_aufbauen(std::move(positionen));
     _haendlerliste();
+}
+
+void App::neu_laden() {
+    // Both lists stay where the user left them as far as their rows are still there.
+    const auto lage = [](QTreeView* baum) {
+        return std::pair{baum->verticalScrollBar()->value(), baum->horizontalScrollBar()->value()};
+    };
+    const auto zurueck = [](QTreeView* baum, std::pair<int, int> wert) {
+        baum->doItemsLayout();
+        baum->verticalScrollBar()->setValue(wert.first);
+        baum->horizontalScrollBar()->setValue(wert.second);
+    };
+    const auto h = lage(htree_);
+    const auto p = lage(ptree_);
+    _aktualisieren();
+    zurueck(htree_, h);
+    zurueck(ptree_, p);
+}
+
+bool App::event(QEvent* ereignis) {
+    if (ereignis->type() == QEvent::WindowActivate) _zurueck();
+    return QWidget::event(ereignis);
+}
+
+bool App::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (objekt == qApp && ereignis->type() == QEvent::ApplicationStateChange) {
+        if (static_cast<QApplicationStateChangeEvent*>(ereignis)->applicationState() ==
+            Qt::ApplicationActive)
+            _zurueck();
+        else
+            verlassen_ = true;
+    }
+    return QWidget::eventFilter(objekt, ereignis);
+}
+
+void App::_zurueck() {
+    if (!verlassen_ || !db_ || !db_->ist_server()) return;
+    // Once the activation is delivered, and only when no dialog, inline editor, menu or running
+    // command is in the way: then the refresh waits for the next activation.
+    QTimer::singleShot(0, this, [this] {
+        if (!verlassen_ || schliesst_ || offen() || edit_ || QApplication::overrideCursor() ||
+            QApplication::activePopupWidget())
+            return;
+        verlassen_ = false;
+        ausfuehren([this] { neu_laden(); });
+    });
 }
 
 void App::_haendlerliste() {

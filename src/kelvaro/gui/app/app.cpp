@@ -150,6 +150,7 @@ App::App(FehlendeDatenbankFrage frage) try : QWidget(nullptr) {
     setAcceptDrops(true);
 
     datenbank_oeffnen(frage ? frage : FehlendeDatenbankFrage(standard_frage));
+    qApp->installEventFilter(this);
 
     rahmen_ = new Hauptrahmen(
         this, QStringLiteral("Kelvaro"), icons_(QStringLiteral("app")), [this] { beenden(); },
@@ -202,8 +203,10 @@ void App::datenbank_oeffnen(const FehlendeDatenbankFrage& frage) {
     auto pfad = config::db_path(settings_);
     std::error_code ec;
     // A configured file that has gone (a moved file, a network drive not connected) is not
-    // silently replaced by an empty database: the user decides.
-    if (pfad != standard && !std::filesystem::exists(pfad, ec) && !frage(pfad, standard))
+    // silently replaced by an empty database: the user decides. A server's database is no file
+    // that could have gone; one that cannot be reached is reported below.
+    if (pfad != standard && !ist_server_pfad(pfad) && !std::filesystem::exists(pfad, ec) &&
+        !frage(pfad, standard))
         pfad = standard;
     try {
         db_ = std::make_unique<Datenbank>(pfad);

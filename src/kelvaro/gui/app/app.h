@@ -50,7 +50,10 @@ extern const QStringList MONATE;
 // A path as the user reads it, and a path the user chose as the program uses it.
 QString pfad_text(const std::filesystem::path& p);
 std::filesystem::path qpfad(const QString& p);
-// Whether two paths name the same file (the same file on disk, or the same path once resolved).
+// Whether a database setting names a PostgreSQL server rather than a file.
+bool ist_server_pfad(const std::filesystem::path& p);
+// Whether two paths name the same file (the same file on disk, or the same path once resolved);
+// a server's address is compared as text.
 bool gleicher_pfad(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The title proposed for a new settlement: the previous month's German name and its year
@@ -100,6 +103,9 @@ class App : public QWidget, public Sperrbereich {
 
     // The full refresh: reloads dealers and positions and rebuilds both lists.
     void _aktualisieren();
+    // The same keeping both lists scrolled where they were: what another PC changed on the
+    // server shows, and the user's place in the lists stays.
+    void neu_laden();
 
     // Commands of this window (menus, tool bar, keys; the tour and the self-test call them too).
     void haendler(std::optional<std::int64_t> hid = std::nullopt,
@@ -186,6 +192,10 @@ class App : public QWidget, public Sperrbereich {
     bool beendet() const { return beendet_; }
 
   protected:
+    // A server database is read again when the user comes back to the program (the application
+    // becomes active, or the main window once the dialogs that were open then are closed).
+    bool event(QEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void closeEvent(QCloseEvent* ereignis) override;
     void dragEnterEvent(QDragEnterEvent* ereignis) override;
     void dropEvent(QDropEvent* ereignis) override;
@@ -212,6 +222,8 @@ class App : public QWidget, public Sperrbereich {
     void _klappen(bool auf);
     std::vector<std::int64_t> _ausgewaehlte_pids() const;
 
+    // The user is back: re-reads a server database once nothing is in the way.
+    void _zurueck();
     bool _gesperrt();
     void _nach_haendler_aenderung();
     // Creates a settlement titled `titel`, asking for the title first when `fragen`; a title that
@@ -243,8 +255,11 @@ class App : public QWidget, public Sperrbereich {
                         std::int64_t hid, const std::string& dateiname_haendler,
                         const std::string& titel, std::int64_t summe,
                         const std::vector<std::filesystem::path>& dateien);
-    // The database at `pfad` after a restore or a switch, the previous one kept when it fails.
-    void _neu_oeffnen();
+    // A backup put into the server's database after the safety copy `kopie` was made.
+    void _server_einspielen(const std::filesystem::path& quelle,
+                            const std::filesystem::path& kopie);
+    // The message that a backup is in place, naming the safety copy.
+    void _eingespielt(const std::filesystem::path& kopie);
 
     // The inline amount editor.
     void _doppelklick(const QModelIndex& index);
@@ -273,6 +288,8 @@ class App : public QWidget, public Sperrbereich {
     bool schliesst_ = false;
     bool beendet_ = false;
     bool fehler_sichtbar_ = false;
+    // The program was left (no window of it active) since the last re-reading.
+    bool verlassen_ = false;
 
     Icons icons_;
     Hauptrahmen* rahmen_ = nullptr;

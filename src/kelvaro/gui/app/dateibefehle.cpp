@@ -89,7 +89,15 @@ std::optional<std::int64_t> zuletzt_geaendert(Datenbank& db) {
 
 }  // namespace
 
+bool ist_server_pfad(const fs::path& p) {
+    return ist_server_adresse(text::utf8_aus_pfad(p));
+}
+
 bool gleicher_pfad(const fs::path& a, const fs::path& b) {
+    // A server's address names no file: two addresses are the same database when they read the
+    // same.
+    if (ist_server_pfad(a) || ist_server_pfad(b))
+        return text::utf8_aus_pfad(a) == text::utf8_aus_pfad(b);
     std::error_code ec;
     if (fs::equivalent(a, b, ec)) return true;
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
@@ -521,18 +529,27 @@ void App::wiederherstellen() {
                                       QStringLiteral("Datenbank (*.db);;Alle Dateien (*.*)"));
     if (quelle.isEmpty()) return;
     const fs::path pfad = db_->path();
-    if (gleicher_pfad(qpfad(quelle), pfad)) {
+    const bool server = db_->ist_server();
+    if (!server && gleicher_pfad(qpfad(quelle), pfad)) {
         info(this, QStringLiteral("Datensicherung einspielen"),
              QStringLiteral("Diese Datei ist die geöffnete Datenbank selbst. Bitte eine "
                             "Sicherung wählen."));
         return;
     }
-    if (!frage(
-            this, QStringLiteral("Datensicherung einspielen"),
-            QStringLiteral("Die aktuelle Datenbank wird durch die Sicherung ERSETZT.\nVorher wird "
-                           "automatisch eine Kopie (*.vor-wiederherstellung.db) angelegt.\n\n"
-                           "Fortfahren?"),
-            QStringLiteral("Ja"), QStringLiteral("Nein"), false))
+    const QString ersetzt =
+        server ? QStringLiteral(
+                     "Die Daten in der Serverdatenbank „%1“ werden durch die Sicherung "
+                     "ERSETZT – auch für alle anderen PCs, die mit ihr arbeiten.\n"
+                     "Vorher wird automatisch eine Kopie (*.vor-wiederherstellung.db) "
+                     "im Datenordner angelegt.\n\n")
+                     .arg(pfad_text(pfad))
+               : QStringLiteral(
+                     "Die aktuelle Datenbank wird durch die Sicherung ERSETZT.\nVorher "
+                     "wird automatisch eine Kopie (*.vor-wiederherstellung.db) "
+                     "angelegt.\n\n");
+    if (!frage(this, QStringLiteral("Datensicherung einspielen"),
+               ersetzt + QStringLiteral("Fortfahren?"), QStringLiteral("Ja"),
+               QStringLiteral("Nein"), false))
         return;
 
     // Each restore leaves its own safety copy; without one nothing is replaced.
@@ -544,6 +561,10 @@ void App::wiederherstellen() {
                QStringLiteral("Die Kopie der aktuellen Datenbank konnte nicht angelegt werden:\n%1"
                               "\n\nDie Sicherung wurde nicht eingespielt.")
                    .arg(q(e.what())));
+        return;
+    }
+    if (server) {
+        _server_einspielen(qpfad(quelle), kopie);
         return;
     }
     db_->close();
@@ -583,15 +604,37 @@ void App::wiederherstellen() {
         fehler(this, QStringLiteral("Datensicherung"),
                QStringLiteral("Die Datei ist keine gültige Sicherung:\n") + q(*ungueltig));
     else
-        info(this, QStringLiteral("Datensicherung"),
-             QStringLiteral("Die Sicherung wurde eingespielt.\n\nDer vorherige Stand liegt in:\n%1")
-                 .arg(pfad_text(kopie)));
+        _eingespielt(kopie);
+}
+
+void App::_eingespielt(const fs::path& kopie) {
+    info(this, QStringLiteral("Datensicherung"),
+         QStringLiteral("Die Sicherung wurde eingespielt.\n\nDer vorherige Stand liegt in:\n%1")
+             .arg(pfad_text(kopie)));
+}
+
+void App::_server_einspielen(const fs::path& quelle, const fs::path& kopie) {
+    // The server replaces its data in one transaction: a backup it cannot take leaves it as it
+    // was, and the connection stays open.
+    try {
+        db_->einspielen(quelle);
+    } catch (const std::exception& e) {
+        fehler(this, QStringLiteral("Datensicherung"),
+               QStringLiteral("Die Sicherung wurde nicht eingespielt:\n%1\n\nDie Daten auf dem "
+                              "Server sind unverändert.")
+                   .arg(q(e.what())));
+        return;
+    }
+    ansicht_ = ALLE;
+    oeffnen(zuletzt_geaendert(*db_));
+    _eingespielt(kopie);
 }
 
 void App::db_wechseln(std::optional<fs::path> pfad) {
     // A relative path typed in the wizard or the settings would name another file as soon as the
     // program starts in another folder.
-    if (pfad) pfad = fs::absolute(*pfad);
+    // A server's address stays as typed.
+    if (pfad && !ist_server_pfad(*pfad)) pfad = fs::absolute(*pfad);
     const fs::path ziel = pfad ? *pfad : config::app_dir() / config::DB_DATEI;
     // The new file opens first: when it cannot be opened the old one stays in use.
     auto neu = std::make_unique<Datenbank>(ziel);
@@ -650,10 +693,13 @@ void App::einstellungen() {
              QStringLiteral("Das neue Design wird beim nächsten Programmstart wirksam."));
     if (wahl->pfad.empty()) return;
     std::error_code ec;
-    const fs::path pfad = fs::absolute(text::pfad_aus_utf8(wahl->pfad), ec);
+    const fs::path gegeben = text::pfad_aus_utf8(wahl->pfad);
+    const bool server = ist_server_pfad(gegeben);
+    const fs::path pfad = server ? gegeben : fs::absolute(gegeben, ec);
     if (gleicher_pfad(pfad, db_->path())) return;
-    // As at start: a file that is not there is created only when the user says so.
-    if (!fs::exists(pfad, ec) &&
+    // As at start: a file that is not there is created only when the user says so. A server's
+    // database is never such a file.
+    if (!server && !fs::exists(pfad, ec) &&
         !frage(this, QStringLiteral("Datenbank nicht gefunden"),
                QStringLiteral("Die Datenbank „%1“ gibt es nicht.\n\nSoll dort eine neue, leere "
                               "Datenbank angelegt werden?")

@@ -3,6 +3,7 @@
 #include <kelvaro/config.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/dialogs/assistent_seite.h>
+#include <kelvaro/gui/dialogs/einstellungen.h>
 #include <kelvaro/gui/dialogs/textliste.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/modal.h>
@@ -312,6 +313,12 @@ QWidget* Einrichtungsassistent::_speicherort() {
     auto* suchen = knopf(seite, QStringLiteral("Durchsuchen..."), [this] { _durchsuchen(); });
     suchen->setObjectName(QStringLiteral("durchsuchen"));
     reihe->addWidget(suchen);
+    // The page is narrower than the settings: the example goes on a line of its own, whole.
+    QLabel* server =
+        textzeile(seite, QString::fromUtf8(SERVER_HINWEIS)
+                             .replace(QStringLiteral(", z. B. "), QStringLiteral(",\nz. B. ")));
+    textfarbe(server, SHADOW);
+    eingerueckt(spalte)->addWidget(server, 1);
     spalte->addSpacing(6);
     zeile(spalte,
           QStringLiteral("\nTipp: Auf einem Netzlaufwerk können mehrere PCs dieselben Händler "
@@ -349,8 +356,11 @@ bool Einrichtungsassistent::_speicherort_pruefen() {
     try {
         app_.db_wechseln(eigen ? std::optional(qpfad(ziel)) : std::nullopt);
     } catch (const std::exception& e) {
+        // A server's database is opened, never created here.
         fehler(this, titel,
-               QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n") +
+               (ist_server_pfad(qpfad(ziel))
+                    ? QStringLiteral("Die Datenbank konnte nicht geöffnet werden:\n")
+                    : QStringLiteral("Die Datenbank konnte nicht angelegt werden:\n")) +
                    QString::fromUtf8(e.what()));
         return false;
     }

@@ -1,5 +1,7 @@
 #include <kelvaro/gui/dialogs/einstellungen.h>
 
+#include <kelvaro/db.h>
+
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/systemdialoge.h>
@@ -82,6 +84,8 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
     aendern->setObjectName(QStringLiteral("aendern"));
     zeile->addWidget(aendern);
     dspalte->addLayout(zeile);
+    dspalte->addWidget(beschriftung(datenbank, QString::fromUtf8(SERVER_HINWEIS), true), 0,
+                       Qt::AlignLeft);
     dspalte->addWidget(
         beschriftung(datenbank,
                      QStringLiteral("Tipp: Liegt die Datei auf einem Netzlaufwerk, können mehrere "
@@ -160,7 +164,10 @@ EinstellungenDialog::EinstellungenDialog(QWidget* master, const Einstellungen& e
 
 void EinstellungenDialog::_aendern() {
     const QPointer<EinstellungenDialog> selbst(this);
-    const QString gewaehlt = datei_wahl_(this, pfad_->text().trimmed());
+    // The chooser of files cannot start at a server's address.
+    const QString jetzt = pfad_->text().trimmed();
+    const QString gewaehlt =
+        datei_wahl_(this, ist_server_adresse(jetzt.toStdString()) ? QString() : jetzt);
     if (!selbst) return;
     if (!gewaehlt.isEmpty()) pfad_->setText(gewaehlt);
 }

@@ -30,6 +30,10 @@ struct EinstellungenWahl {
     bool operator==(const EinstellungenWahl&) const = default;
 };
 
+// The line under a database field saying that a server's address may stand there.
+inline constexpr auto SERVER_HINWEIS =
+    "Auch eine Serverdatenbank ist möglich, z. B. postgresql://benutzer@server/kelvaro";
+
 // Asks for a database file to open or create, starting at `start`; an empty text when cancelled.
 using DateiWahl = std::function<QString(QWidget* master, const QString& start)>;
 

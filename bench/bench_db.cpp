@@ -66,7 +66,6 @@ fs::path frischer_pfad() {
     return p;
 }
 
-
 // A database with the dealers of the generated identifiers (every 10th one inactive).
 std::unique_ptr<Datenbank> mit_haendlern(const fs::path& pfad) {
     auto db = std::make_unique<Datenbank>(pfad);
@@ -200,12 +199,13 @@ void BM_server_bare_insert(benchmark::State& state) {
             for (std::size_t i = start; i < start + STAPEL; ++i) {
                 const auto& p = alle[i];
                 werte.push_back(std::to_string(++n));
-                for (const std::string* t : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
+                for (const std::string* t :
+                     {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
                     werte.push_back(*t);
                 werte.push_back("2026-01-01");
-                for (const std::string* t : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname,
-                                             &p.name, &p.tarif, &p.netz, &p.dienst,
-                                             &p.aktionscode, &p.quelle})
+                for (const std::string* t :
+                     {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name, &p.tarif, &p.netz,
+                      &p.dienst, &p.aktionscode, &p.quelle})
                     werte.push_back(*t);
                 werte.push_back(std::to_string(p.betrag_cent));
                 werte.push_back(std::to_string(p.betrag_cent));
@@ -283,23 +283,32 @@ void BM_bare_insert(benchmark::State& state) {
     }
 }
 
-// One database with the imported file, shared by the reading benchmarks.
+// A database at `pfad` with the dealers and the imported file.
+std::unique_ptr<Datenbank> gefuellt(const fs::path& pfad) {
+    auto d = mit_haendlern(pfad);
+    d->importieren(d->abrechnung_neu("Oktober"), daten());
+    return d;
+}
+
+// One database file, and one server database, shared by the reading benchmarks.
 Datenbank& befuellt() {
-    static auto db = [] {
-        auto d = mit_haendlern(frischer_pfad());
-        d->importieren(d->abrechnung_neu("Oktober"), daten());
-        return d;
-    }();
+    static auto db = gefuellt(frischer_pfad());
+    return *db;
+}
+Datenbank& server_befuellt() {
+    static auto db = gefuellt(frische_serverdatenbank());
     return *db;
 }
 
+template <Datenbank& (*Db)()>
 void BM_positionen(benchmark::State& state) {
-    auto& db = befuellt();
+    auto& db = Db();
     for (auto _ : state) benchmark::DoNotOptimize(db.positionen(1));
 }
 
+template <Datenbank& (*Db)()>
 void BM_neu_berechnen(benchmark::State& state) {
-    auto& db = befuellt();
+    auto& db = Db();
     for (auto _ : state) benchmark::DoNotOptimize(db.neu_berechnen(1, true));
 }
 
@@ -324,26 +333,6 @@ void BM_bare_select(benchmark::State& state) {
     }
 }
 
-// The same reading benchmarks on a server database.
-Datenbank& server_befuellt() {
-    static auto db = [] {
-        auto d = mit_haendlern(frische_serverdatenbank());
-        d->importieren(d->abrechnung_neu("Oktober"), daten());
-        return d;
-    }();
-    return *db;
-}
-
-void BM_server_positionen(benchmark::State& state) {
-    auto& db = server_befuellt();
-    for (auto _ : state) benchmark::DoNotOptimize(db.positionen(1));
-}
-
-void BM_server_neu_berechnen(benchmark::State& state) {
-    auto& db = server_befuellt();
-    for (auto _ : state) benchmark::DoNotOptimize(db.neu_berechnen(1, true));
-}
-
 // Every value of every row read and turned into a number or a text, as the program does.
 void BM_server_bare_select(benchmark::State& state) {
     auto& db = server_befuellt();
@@ -359,8 +348,8 @@ void BM_server_bare_select(benchmark::State& state) {
                 if (typ == 20)
                     summe += static_cast<std::size_t>(std::stoll(PQgetvalue(r, z, i)));
                 else
-                    summe += std::string(PQgetvalue(r, z, i), static_cast<std::size_t>(
-                                                                  PQgetlength(r, z, i)))
+                    summe += std::string(PQgetvalue(r, z, i),
+                                         static_cast<std::size_t>(PQgetlength(r, z, i)))
                                  .size();
             }
         PQclear(r);
@@ -373,8 +362,14 @@ void BM_server_bare_select(benchmark::State& state) {
 BENCHMARK(BM_bare_insert)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_importieren)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_bare_select)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_positionen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_neu_berechnen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_positionen<befuellt>)
+    ->Name("BM_positionen")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_neu_berechnen<befuellt>)
+    ->Name("BM_neu_berechnen")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 int main(int argc, char** argv) {
     using Fall = std::pair<const char*, void (*)(benchmark::State&)>;
@@ -384,8 +379,8 @@ int main(int argc, char** argv) {
                                Fall{"BM_server_importieren", BM_server_importieren}})
             benchmark::RegisterBenchmark(name, f)->Unit(benchmark::kMillisecond)->Iterations(5);
         for (auto [name, f] : {Fall{"BM_server_bare_select", BM_server_bare_select},
-                               Fall{"BM_server_positionen", BM_server_positionen},
-                               Fall{"BM_server_neu_berechnen", BM_server_neu_berechnen}})
+                               Fall{"BM_server_positionen", BM_positionen<server_befuellt>},
+                               Fall{"BM_server_neu_berechnen", BM_neu_berechnen<server_befuellt>}})
             benchmark::RegisterBenchmark(name, f)->Unit(benchmark::kMillisecond)->MinTime(1.0);
     }
     benchmark::Initialize(&argc, argv);

@@ -7,14 +7,13 @@
 
 #include <atomic>
 #include <fstream>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
 using namespace kelvaro;
 using namespace kelvaro::test;
-
 
 // Two PCs, each with its own connection, work on one settlement at once: one imports the week's
 // lists, the other assigns, changes percentages and settles; both settle the same lines. No line
@@ -171,10 +170,10 @@ void laden_fuellen(Datenbank& db) {
     db.art_typ_setzen("Sonderbonus", std::string(JAHRESBONUS));
     db.standard_staffel_setzen(Staffel{{1, 3}});
     const auto okt = db.abrechnung_neu("Oktober 2026");
-    db.importieren(okt, erg({pos("freenet", "1", 10000), pos("freenet", "2", 2500),
-                             pos("freenet", "9", 100), pos("freenet", "7", 333, "Aktivierung",
-                                                           "Jürgen „Tab\tZeile\nEnde“ \\ Ö")},
-                            "woche 1.csv", "s1"));
+    db.importieren(
+        okt, erg({pos("freenet", "1", 10000), pos("freenet", "2", 2500), pos("freenet", "9", 100),
+                  pos("freenet", "7", 333, "Aktivierung", "Jürgen „Tab\tZeile\nEnde“ \\ Ö")},
+                 "woche 1.csv", "s1"));
     db.importieren(okt, erg({pos("freenet", "1", -500)}, "woche 2.csv", "s2"));
     auto liste = db.positionen(okt);
     db.abrechnen({liste[0].id, liste[1].id});
@@ -186,7 +185,6 @@ void laden_fuellen(Datenbank& db) {
 }
 
 }  // namespace
-
 
 class ServerTest : public ::testing::Test {
   protected:
@@ -206,10 +204,10 @@ TEST_F(ServerTest, kopierenInBeideRichtungen) {
     }
     FrischerSpeicher server(Speicher::server, ordner);
     const Anzahlen anzahlen = Datenbank::kopieren(datei, server.pfad());
-    const Anzahlen erwartet{{"meta", 1},       {"haendler", 2},         {"art_typ", 1},
-                            {"kennung", 3},    {"regel", 1},            {"eigen", 1},
-                            {"abrechnung", 2}, {"abrechnung_datei", 3}, {"position", 6},
-                            {"abgerechnet_fp", 2}};
+    const Anzahlen erwartet{
+        {"meta", 1},     {"haendler", 2},      {"art_typ", 1},    {"kennung", 3},
+        {"regel", 1},    {"eigen", 1},         {"abrechnung", 2}, {"abrechnung_datei", 3},
+        {"position", 6}, {"abgerechnet_fp", 2}};
     EXPECT_EQ(anzahlen, erwartet);
     {
         Datenbank db(server.pfad());
@@ -284,8 +282,9 @@ TEST_F(ServerTest, verbindetSichNeuUndKopiertNichtAusDemNichts) {
     FrischerSpeicher server(Speicher::server, ordner);
     Datenbank db(server.pfad());
     db.abrechnung_neu("Vorher");
-    server.sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-               "current_database() AND pid <> pg_backend_pid()");
+    server.sql(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+        "current_database() AND pid <> pg_backend_pid()");
     EXPECT_EQ(db.abrechnungen().size(), 1u);
     db.abrechnung_neu("Nachher");
     EXPECT_EQ(db.abrechnungen().size(), 2u);
@@ -323,11 +322,12 @@ TEST(ServerAdresse, kennwortInDerAdresseUndNichtErreichbar) {
     EXPECT_FALSE(ist_server_adresse("/home/kasse/postgresql://x.db"));
     EXPECT_FALSE(ist_server_adresse("provisionen.db"));
 
-    EXPECT_THROW_MSG(Datenbank(std::filesystem::path("postgresql://kasse:geheim@127.0.0.1:1/laden")),
-                     DatenbankFehler,
-                     "Die Adresse der Datenbank „laden“ auf dem Server „127.0.0.1:1“ enthält ein "
-                     "Kennwort. Kennwörter werden nicht gespeichert: bitte die Adresse ohne "
-                     "Kennwort angeben, Kelvaro fragt danach.");
+    EXPECT_THROW_MSG(
+        Datenbank(std::filesystem::path("postgresql://kasse:geheim@127.0.0.1:1/laden")),
+        DatenbankFehler,
+        "Die Adresse der Datenbank „laden“ auf dem Server „127.0.0.1:1“ enthält ein "
+        "Kennwort. Kennwörter werden nicht gespeichert: bitte die Adresse ohne "
+        "Kennwort angeben, Kelvaro fragt danach.");
     try {
         Datenbank db(std::filesystem::path("postgresql://kasse@127.0.0.1:1/laden"));
         FAIL() << "verbunden";

@@ -206,11 +206,17 @@ class FrischerSpeicher {
     FrischerSpeicher(const FrischerSpeicher&) = delete;
     FrischerSpeicher& operator=(const FrischerSpeicher&) = delete;
 
-    Speicher art() const { return art_; }
+    Speicher art() const {
+        return art_;
+    }
     // What the database opens: the file's path, or the URI postgresql://… as a path.
-    const std::filesystem::path& pfad() const { return pfad_; }
+    const std::filesystem::path& pfad() const {
+        return pfad_;
+    }
     // The same as UTF-8 text.
-    const std::string& uri() const { return uri_; }
+    const std::string& uri() const {
+        return uri_;
+    }
 #ifdef KELVARO_MIT_POSTGRES
     // Server only: runs statements on the store's database; the first value of the last result.
     std::string wert(const std::string& text) const {
@@ -221,7 +227,9 @@ class FrischerSpeicher {
             throw std::runtime_error(text + ": " + PQerrorMessage(v.get()));
         return PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "";
     }
-    void sql(const std::string& text) const { wert(text); }
+    void sql(const std::string& text) const {
+        wert(text);
+    }
 #endif
 
   private:

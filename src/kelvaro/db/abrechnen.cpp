@@ -8,8 +8,7 @@ namespace kelvaro {
 std::int64_t Datenbank::Impl::abrechnen(const Ids& pids, const std::string& wann) {
     auto& d = verbindung();
     IdMenge gewaehlt(pids.begin(), pids.end());
-    Anweisung markieren(
-        d, "UPDATE position SET abgerechnet = ?, abgerechnet_hid = ? WHERE id = ?");
+    Anweisung markieren(d, "UPDATE position SET abgerechnet = ?, abgerechnet_hid = ? WHERE id = ?");
     Anweisung merken(
         d,
         "INSERT INTO abgerechnet_fp (fp, wann, abrechnung) VALUES (?, ?, ?) ON CONFLICT (fp) DO "
@@ -44,8 +43,8 @@ std::int64_t Datenbank::Impl::aufheben(const Ids& pids) {
     for (auto aid : _abrechnungen_von(pids)) _nicht_erledigt(aid);
     auto& d = verbindung();
     Anweisung q(d, "SELECT abgerechnet, fp FROM position WHERE id = ?");
-    Anweisung frei(
-        d, "UPDATE position SET abgerechnet = NULL, abgerechnet_hid = NULL WHERE id = ?");
+    Anweisung frei(d,
+                   "UPDATE position SET abgerechnet = NULL, abgerechnet_hid = NULL WHERE id = ?");
     nlohmann::json fps = nlohmann::json::array();
     std::int64_t anzahl = 0;
     for (auto pid : pids) {

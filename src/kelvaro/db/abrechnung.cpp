@@ -96,17 +96,16 @@ void Datenbank::Impl::_nicht_erledigt(std::int64_t aid) {
 
 Ids Datenbank::Impl::alle_positionen(std::int64_t aid) {
     Anweisung q(verbindung(),
-                        "SELECT id FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
+                "SELECT id FROM position WHERE abrechnung_id = ? ORDER BY reihenfolge, id");
     q.bind(1, aid);
     return ids_lesen(q);
 }
 
 std::vector<PositionZeile> Datenbank::Impl::positionen_gespeichert(std::int64_t aid) {
     auto& d = verbindung();
-    Anweisung q(d,
-                        std::string("SELECT ") + POSITION_SPALTEN +
-                            ", f.abrechnung FROM position p LEFT JOIN abgerechnet_fp f ON "
-                            "f.fp = p.fp WHERE p.abrechnung_id = ? ORDER BY p.reihenfolge, p.id");
+    Anweisung q(d, std::string("SELECT ") + POSITION_SPALTEN +
+                       ", f.abrechnung FROM position p LEFT JOIN abgerechnet_fp f ON "
+                       "f.fp = p.fp WHERE p.abrechnung_id = ? ORDER BY p.reihenfolge, p.id");
     q.bind(1, aid);
     std::vector<PositionZeile> out;
     while (q.executeStep()) {
@@ -139,14 +138,13 @@ std::vector<AbrechnungListenZeile> Datenbank::abrechnungen() {
     return sicher([&] {
         auto& d = impl_->verbindung();
         Anweisung q(
-            d,
-            std::string("SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, a.erledigt, "
-                        "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id), "
-                        "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id AND "
-                        "p.abgerechnet IS NOT NULL), ") +
-                d.verketten("dateiname", "d.id",
-                        "FROM abrechnung_datei d WHERE d.abrechnung_id = a.id") +
-                " FROM abrechnung a ORDER BY a.geaendert DESC, a.id DESC");
+            d, std::string("SELECT a.id, a.titel, a.erstellt, a.geaendert, a.notiz, a.erledigt, "
+                           "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id), "
+                           "(SELECT COUNT(*) FROM position p WHERE p.abrechnung_id = a.id AND "
+                           "p.abgerechnet IS NOT NULL), ") +
+                   d.verketten("dateiname", "d.id",
+                               "FROM abrechnung_datei d WHERE d.abrechnung_id = a.id") +
+                   " FROM abrechnung a ORDER BY a.geaendert DESC, a.id DESC");
         std::vector<AbrechnungListenZeile> out;
         while (q.executeStep()) {
             AbrechnungListenZeile z;
@@ -163,8 +161,8 @@ std::vector<AbrechnungListenZeile> Datenbank::abrechnungen() {
 std::optional<AbrechnungZeile> Datenbank::abrechnung(std::int64_t aid) {
     return sicher([&]() -> std::optional<AbrechnungZeile> {
         Anweisung q(impl_->verbindung(),
-                            "SELECT id, titel, erstellt, geaendert, notiz, erledigt FROM "
-                            "abrechnung WHERE id = ?");
+                    "SELECT id, titel, erstellt, geaendert, notiz, erledigt FROM "
+                    "abrechnung WHERE id = ?");
         q.bind(1, aid);
         if (!q.executeStep()) return std::nullopt;
         return abrechnung_lesen(q);
@@ -186,15 +184,14 @@ void Datenbank::abrechnung_umbenennen(std::int64_t aid, const std::string& titel
 }
 
 void Datenbank::abrechnung_loeschen(std::int64_t aid) {
-    aendern(*impl_, "DELETE FROM abrechnung WHERE id = ?",
-            [&](Anweisung& s) { s.bind(1, aid); });
+    aendern(*impl_, "DELETE FROM abrechnung WHERE id = ?", [&](Anweisung& s) { s.bind(1, aid); });
 }
 
 std::vector<DateiZeile> Datenbank::dateien(std::int64_t aid) {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, "
-                            "anzahl FROM abrechnung_datei WHERE abrechnung_id = ? ORDER BY id");
+                    "SELECT id, abrechnung_id, dateiname, sha256, format, importiert, "
+                    "anzahl FROM abrechnung_datei WHERE abrechnung_id = ? ORDER BY id");
         q.bind(1, aid);
         std::vector<DateiZeile> out;
         while (q.executeStep())
@@ -209,8 +206,8 @@ std::vector<DateiZeile> Datenbank::dateien(std::int64_t aid) {
 std::vector<std::string> Datenbank::datei_schon_importiert(const std::string& sha256) {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT a.titel FROM abrechnung_datei d JOIN abrechnung a ON a.id = "
-                            "d.abrechnung_id WHERE d.sha256 = ? ORDER BY d.id");
+                    "SELECT a.titel FROM abrechnung_datei d JOIN abrechnung a ON a.id = "
+                    "d.abrechnung_id WHERE d.sha256 = ? ORDER BY d.id");
         q.bind(1, sha256);
         // A file imported twice into one settlement names that settlement once.
         std::vector<std::string> out;
@@ -235,9 +232,9 @@ std::vector<std::pair<std::string, std::int64_t>> Datenbank::zeilen_schon_in_abr
         // position.fp has no index: one pass over the settlement's open positions instead of a
         // lookup per line.
         Anweisung q(impl_->verbindung(),
-                            "SELECT d.id, d.dateiname, p.fp FROM position p JOIN abrechnung_datei "
-                            "d ON d.id = p.datei_id WHERE p.abrechnung_id = ? AND p.abgerechnet "
-                            "IS NULL AND d.sha256 <> ? ORDER BY d.id");
+                    "SELECT d.id, d.dateiname, p.fp FROM position p JOIN abrechnung_datei "
+                    "d ON d.id = p.datei_id WHERE p.abrechnung_id = ? AND p.abgerechnet "
+                    "IS NULL AND d.sha256 <> ? ORDER BY d.id");
         q.bind(1, aid);
         q.bind(2, erg.sha256);
         std::vector<std::pair<std::string, std::int64_t>> out;
@@ -324,9 +321,9 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
 
         std::string jetzt = _now();
         Anweisung datei(d,
-                                "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
-                                "format, importiert, anzahl) VALUES (?, ?, ?, ?, ?, ?) "
-                                "RETURNING id");
+                        "INSERT INTO abrechnung_datei (abrechnung_id, dateiname, sha256, "
+                        "format, importiert, anzahl) VALUES (?, ?, ?, ?, ?, ?) "
+                        "RETURNING id");
         datei.bind(1, aid);
         datei.bind(2, erg.datei);
         datei.bind(3, erg.sha256);
@@ -360,10 +357,11 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
         Rechner rechner(*this);
 
         auto pos = d.einfuegen(
-            "position", {"abrechnung_id", "datei_id", "reihenfolge", "anbieter", "zeitraum",
-                         "provisionsart", "kennung", "datum", "rufnummer", "imei", "geraet",
-                         "vorname", "name", "tarif", "netz", "dienst", "aktionscode", "quelle",
-                         "betrag_orig", "betrag", "prozent", "manuell", "roh", "fp"});
+            "position",
+            {"abrechnung_id", "datei_id", "reihenfolge", "anbieter", "zeitraum",    "provisionsart",
+             "kennung",       "datum",    "rufnummer",   "imei",     "geraet",      "vorname",
+             "name",          "tarif",    "netz",        "dienst",   "aktionscode", "quelle",
+             "betrag_orig",   "betrag",   "prozent",     "manuell",  "roh",         "fp"});
         for (std::size_t i = 0; i < erg.positionen.size(); ++i) {
             const auto& p = erg.positionen[i];
             const auto& z = neue[i];

@@ -8,8 +8,8 @@ namespace kelvaro {
 
 namespace {
 
-void betrag_speichern(Anweisung& s, std::int64_t pid, Cent betrag,
-                      std::optional<double> prozent, std::int64_t manuell) {
+void betrag_speichern(Anweisung& s, std::int64_t pid, Cent betrag, std::optional<double> prozent,
+                      std::int64_t manuell) {
     s.reset();
     s.bind(1, betrag);
     bind_opt(s, 2, prozent);
@@ -124,10 +124,10 @@ Ids Datenbank::Impl::_offene(const Ids& pids) {
 
 Ids Datenbank::Impl::_abrechnungen_von(const Ids& pids) {
     auto& d = verbindung();
-    return ids_ueber(
-        d, "SELECT DISTINCT abrechnung_id FROM position WHERE id " + d.in_zahlen() +
-               " ORDER BY abrechnung_id",
-        pids);
+    return ids_ueber(d,
+                     "SELECT DISTINCT abrechnung_id FROM position WHERE id " + d.in_zahlen() +
+                         " ORDER BY abrechnung_id",
+                     pids);
 }
 
 std::int64_t Datenbank::neu_berechnen(std::int64_t aid, bool auch_manuelle) {

@@ -81,9 +81,8 @@ bool ist_grossgeschrieben(std::optional<std::string_view> name) {
 std::vector<Haendler> Datenbank::haendler_liste(bool nur_aktive) {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            std::string("SELECT ") + HAENDLER_SPALTEN + " FROM haendler" +
-                                (nur_aktive ? " WHERE aktiv = 1" : "") +
-                                " ORDER BY lower(name), name");
+                    std::string("SELECT ") + HAENDLER_SPALTEN + " FROM haendler" +
+                        (nur_aktive ? " WHERE aktiv = 1" : "") + " ORDER BY lower(name), name");
         std::vector<Haendler> out;
         while (q.executeStep()) out.push_back(haendler_lesen(q));
         return out;
@@ -92,8 +91,8 @@ std::vector<Haendler> Datenbank::haendler_liste(bool nur_aktive) {
 
 std::optional<Haendler> Datenbank::haendler(std::int64_t hid) {
     return sicher([&]() -> std::optional<Haendler> {
-        Anweisung q(impl_->verbindung(), std::string("SELECT ") + HAENDLER_SPALTEN +
-                                                     " FROM haendler WHERE id = ?");
+        Anweisung q(impl_->verbindung(),
+                    std::string("SELECT ") + HAENDLER_SPALTEN + " FROM haendler WHERE id = ?");
         q.bind(1, hid);
         if (!q.executeStep()) return std::nullopt;
         return haendler_lesen(q);
@@ -109,13 +108,13 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
         Schreiben t(d);
         std::int64_t hid = h.id;
         try {
-            Anweisung s(
-                d, hid != 0 ? "UPDATE haendler SET name = ?, ansprechpartner = ?, email = ?, "
-                              "notiz = ?, standard_prozent = ?, aktiv = ?, airtime_prozent = ?, "
-                              "staffel = ? WHERE id = ?"
-                            : "INSERT INTO haendler (name, ansprechpartner, email, notiz, "
-                              "standard_prozent, aktiv, airtime_prozent, staffel, id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            Anweisung s(d, hid != 0
+                               ? "UPDATE haendler SET name = ?, ansprechpartner = ?, email = ?, "
+                                 "notiz = ?, standard_prozent = ?, aktiv = ?, airtime_prozent = ?, "
+                                 "staffel = ? WHERE id = ?"
+                               : "INSERT INTO haendler (name, ansprechpartner, email, notiz, "
+                                 "standard_prozent, aktiv, airtime_prozent, staffel, id) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
             s.bind(1, h.name);
             s.bind(2, h.ansprechpartner);
             s.bind(3, h.email);
@@ -141,10 +140,10 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
         loeschen.bind(1, hid);
         loeschen.exec();
         Anweisung inhaber(d,
-                                  "SELECT h.name FROM kennung k JOIN haendler h ON h.id = "
-                                  "k.haendler_id WHERE k.anbieter = ? AND k.wert = ?");
-        Anweisung einfuegen(
-            d, "INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (?, ?, ?)");
+                          "SELECT h.name FROM kennung k JOIN haendler h ON h.id = "
+                          "k.haendler_id WHERE k.anbieter = ? AND k.wert = ?");
+        Anweisung einfuegen(d,
+                            "INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (?, ?, ?)");
         for (const auto& [anbieter, roh_wert] : kennungen) {
             std::string wert = text::strip(roh_wert);
             if (wert.empty()) continue;
@@ -173,15 +172,14 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
 }
 
 void Datenbank::haendler_loeschen(std::int64_t hid) {
-    aendern(*impl_, "DELETE FROM haendler WHERE id = ?",
-            [&](Anweisung& s) { s.bind(1, hid); });
+    aendern(*impl_, "DELETE FROM haendler WHERE id = ?", [&](Anweisung& s) { s.bind(1, hid); });
 }
 
 std::vector<Kennung> Datenbank::kennungen(std::int64_t hid) {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT anbieter, wert FROM kennung WHERE haendler_id = ? "
-                            "ORDER BY anbieter, wert");
+                    "SELECT anbieter, wert FROM kennung WHERE haendler_id = ? "
+                    "ORDER BY anbieter, wert");
         q.bind(1, hid);
         return paare(q);
     });
@@ -190,8 +188,8 @@ std::vector<Kennung> Datenbank::kennungen(std::int64_t hid) {
 std::map<Kennung, std::int64_t> Datenbank::kennung_map() {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT k.anbieter, k.wert, k.haendler_id FROM kennung k "
-                            "JOIN haendler h ON h.id = k.haendler_id WHERE h.aktiv = 1");
+                    "SELECT k.anbieter, k.wert, k.haendler_id FROM kennung k "
+                    "JOIN haendler h ON h.id = k.haendler_id WHERE h.aktiv = 1");
         std::map<Kennung, std::int64_t> out;
         while (q.executeStep())
             out[{q.getColumn(0).getString(), q.getColumn(1).getString()}] =
@@ -241,7 +239,7 @@ Zuordner Datenbank::zuordner() {
 std::vector<Kennung> Datenbank::eigene_kennungen() {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT anbieter, wert FROM eigen ORDER BY anbieter, wert");
+                    "SELECT anbieter, wert FROM eigen ORDER BY anbieter, wert");
         return paare(q);
     });
 }
@@ -260,7 +258,7 @@ void Datenbank::eigene_setzen(std::string_view anbieter, std::optional<std::stri
 std::map<std::string, double> Datenbank::regeln(std::int64_t hid) {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT provisionsart, prozent FROM regel WHERE haendler_id = ?");
+                    "SELECT provisionsart, prozent FROM regel WHERE haendler_id = ?");
         q.bind(1, hid);
         std::map<std::string, double> out;
         while (q.executeStep()) out[q.getColumn(0).getString()] = q.getColumn(1).getDouble();
@@ -309,7 +307,7 @@ std::vector<ProvisionsartZeile> Datenbank::provisionsarten() {
         std::vector<ProvisionsartZeile> out;
         std::unordered_map<std::string, std::size_t> platz;
         Anweisung q(impl_->verbindung(),
-                            "SELECT provisionsart, dienst, tarif FROM position ORDER BY id");
+                    "SELECT provisionsart, dienst, tarif FROM position ORDER BY id");
         while (q.executeStep()) {
             std::string art = q.getColumn(0).getString();
             auto [it, neu] = platz.try_emplace(art, out.size());
@@ -334,7 +332,7 @@ std::vector<ProvisionsartZeile> Datenbank::provisionsarten() {
 Staffel Datenbank::standard_staffel() {
     return sicher([&] {
         Anweisung q(impl_->verbindung(),
-                            "SELECT wert FROM meta WHERE schluessel = 'staffel_standard'");
+                    "SELECT wert FROM meta WHERE schluessel = 'staffel_standard'");
         if (q.executeStep() && !q.getColumn(0).isNull())
             if (auto s = staffel_laden(q.getColumn(0).getString())) return *s;
         return STANDARD_STAFFEL;

@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
-#include <thread>
 #include <ctime>
 #include <fstream>
+#include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace kelvaro {
@@ -215,12 +215,10 @@ CREATE TABLE IF NOT EXISTS abgerechnet_fp (
 );
 )sql";
 
-
-
 // Every table, parents before children: the order in which a copy writes them.
 constexpr std::array<const char*, 10> TABELLEN{
-    "meta",       "haendler",         "art_typ",  "kennung",       "regel",
-    "eigen",      "abrechnung",       "abrechnung_datei", "position", "abgerechnet_fp"};
+    "meta",  "haendler",   "art_typ",          "kennung",  "regel",
+    "eigen", "abrechnung", "abrechnung_datei", "position", "abgerechnet_fp"};
 
 // The schema version stored in the database; absent in a new one (or one without the entry).
 std::optional<int> gespeicherte_version(Verbindung& db) {
@@ -392,8 +390,9 @@ std::string datenbank_grund(const ServerFehler& e) {
     const std::string& code = e.sqlstate();
     std::string satz;
     if (e.konflikt())
-        satz = "Ein anderer Arbeitsplatz hat dieselben Daten gleichzeitig geändert. Es wurde nichts "
-               "gespeichert; bitte noch einmal versuchen";
+        satz =
+            "Ein anderer Arbeitsplatz hat dieselben Daten gleichzeitig geändert. Es wurde nichts "
+            "gespeichert; bitte noch einmal versuchen";
     else if (code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0)
         satz = "Die Verbindung zum Datenbankserver ist unterbrochen";
     else if (code == "53100")
@@ -547,8 +546,7 @@ void Datenbank::Impl::_migrieren() {
     if (!d.spalten("abrechnung").count("erledigt"))
         d.exec("ALTER TABLE abrechnung ADD COLUMN erledigt TEXT");
     _fingerabdruecke_nachtragen();
-    Anweisung v(d,
-                "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version' AND wert <> ?");
+    Anweisung v(d, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version' AND wert <> ?");
     v.bind(1, std::to_string(SCHEMA_VERSION));
     v.bind(2, std::to_string(SCHEMA_VERSION));
     v.exec();
@@ -656,9 +654,9 @@ std::unique_ptr<Verbindung> mit_server_verbinden(const std::string& uri) {
 // The database holds nothing a copy could overwrite: no rows, except the schema version.
 bool leer(Verbindung& d) {
     for (const char* t : TABELLEN) {
-        Anweisung q(d, std::string("SELECT COUNT(*) FROM ") + t +
-                           (std::string_view(t) == "meta" ? " WHERE schluessel <> 'schema_version'"
-                                                          : ""));
+        Anweisung q(
+            d, std::string("SELECT COUNT(*) FROM ") + t +
+                   (std::string_view(t) == "meta" ? " WHERE schluessel <> 'schema_version'" : ""));
         if (q.executeStep() && q.getColumn(0).getInt64() > 0) return false;
     }
     return true;
@@ -682,10 +680,10 @@ void zeilen_kopieren(Verbindung& quelle, Verbindung& ziel) {
         const std::vector<std::string> spalten(menge.begin(), menge.end());
         std::string liste;
         for (const auto& s : spalten) liste += (liste.empty() ? "" : ", ") + s;
-        Anweisung lesen(quelle, "SELECT " + liste + " FROM " + t +
-                                    (std::string_view(t) == "meta"
-                                         ? " WHERE schluessel <> 'schema_version'"
-                                         : ""));
+        Anweisung lesen(
+            quelle,
+            "SELECT " + liste + " FROM " + t +
+                (std::string_view(t) == "meta" ? " WHERE schluessel <> 'schema_version'" : ""));
         // All rows are read before the first is written: the target takes no other statement
         // while its rows stream in.
         auto schreiben = ziel.einfuegen(t, spalten);
@@ -742,8 +740,8 @@ Datenbank::Datenbank(const fs::path& pfad) : impl_(std::make_unique<Impl>(*this)
         try {
             datenbankfehler(e);
         } catch (const DatenbankFehler& f) {
-            throw DatenbankFehler("Die Datenbank „" + name + "“ kann nicht geöffnet werden: " +
-                                  f.what());
+            throw DatenbankFehler("Die Datenbank „" + name +
+                                  "“ kann nicht geöffnet werden: " + f.what());
         }
     }
 }
@@ -798,8 +796,9 @@ void Datenbank::einspielen(const fs::path& quelle) {
         throw DatenbankFehler("Nur eine Serverdatenbank nimmt eine Sicherung auf diesem Weg auf.");
     // The backup is read from a copy, brought to this version's schema there: the file itself
     // stays as it is.
-    fs::path kopie = fs::temp_directory_path() /
-                     text::pfad_aus_utf8("kelvaro-einspielen-" + std::to_string(std::random_device{}()) + ".db");
+    fs::path kopie =
+        fs::temp_directory_path() /
+        text::pfad_aus_utf8("kelvaro-einspielen-" + std::to_string(std::random_device{}()) + ".db");
     std::error_code ec;
     struct Weg {
         fs::path p;
@@ -815,9 +814,9 @@ void Datenbank::einspielen(const fs::path& quelle) {
         auto& nach = impl_->verbindung();
         Schreiben t(nach);
         for (auto it = TABELLEN.rbegin(); it != TABELLEN.rend(); ++it)
-            nach.exec(std::string("DELETE FROM ") + *it +
-                      (std::string_view(*it) == "meta" ? " WHERE schluessel <> 'schema_version'"
-                                                       : ""));
+            nach.exec(
+                std::string("DELETE FROM ") + *it +
+                (std::string_view(*it) == "meta" ? " WHERE schluessel <> 'schema_version'" : ""));
         zeilen_kopieren(von, nach);
         t.commit();
     });
@@ -897,10 +896,9 @@ fs::path Datenbank::sicherheitskopie() {
     const fs::path& db = path();
     // A server's copy lies in the data folder, named after its database.
     const fs::path ordner = ist_server() ? config::app_dir() : db.parent_path();
-    const std::string stamm =
-        (ist_server() ? server_ort(text::utf8_aus_pfad(db)).datenbank
-                      : text::utf8_aus_pfad(db.stem())) +
-        ".vor-wiederherstellung-" + zeit;
+    const std::string stamm = (ist_server() ? server_ort(text::utf8_aus_pfad(db)).datenbank
+                                            : text::utf8_aus_pfad(db.stem())) +
+                              ".vor-wiederherstellung-" + zeit;
     std::error_code ec;
     for (int n = 1; !ec; ++n) {
         const std::string name = stamm + (n > 1 ? "-" + std::to_string(n) : "") + ".db";

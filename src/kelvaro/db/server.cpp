@@ -97,11 +97,14 @@ class ServerAnweisung final : public AnweisungKern {
         switch (PQftype(r_.get(), i)) {
             case INT2:
             case INT4:
-            case INT8: return Art::ganz;
+            case INT8:
+                return Art::ganz;
             case FLOAT4:
             case FLOAT8:
-            case NUMERIC: return Art::real;
-            default: return Art::text;
+            case NUMERIC:
+                return Art::real;
+            default:
+                return Art::text;
         }
     }
     std::int64_t ganz(int i) const override {
@@ -125,8 +128,8 @@ class ServerAnweisung final : public AnweisungKern {
   private:
     std::optional<std::string>& platz(int i) {
         if (i < 1 || i > static_cast<int>(werte_.size()))
-            throw ServerFehler("07009", "Ungültige Nummer eines Platzhalters: " +
-                                            std::to_string(i));
+            throw ServerFehler("07009",
+                               "Ungültige Nummer eines Platzhalters: " + std::to_string(i));
         return werte_[static_cast<std::size_t>(i - 1)];
     }
     void setzen(int i, std::string v) { platz(i) = std::move(v); }
@@ -163,11 +166,20 @@ class ServerEinfuegen final : public Einfuegen {
         trenner();
         for (char c : v) {
             switch (c) {
-                case '\\': puffer_ += "\\\\"; break;
-                case '\n': puffer_ += "\\n"; break;
-                case '\r': puffer_ += "\\r"; break;
-                case '\t': puffer_ += "\\t"; break;
-                default: puffer_ += c;
+                case '\\':
+                    puffer_ += "\\\\";
+                    break;
+                case '\n':
+                    puffer_ += "\\n";
+                    break;
+                case '\r':
+                    puffer_ += "\\r";
+                    break;
+                case '\t':
+                    puffer_ += "\\t";
+                    break;
+                default:
+                    puffer_ += c;
             }
         }
     }
@@ -261,8 +273,8 @@ class ServerVerbindung final : public Verbindung {
                                          const std::vector<std::string>& spalten) override {
         std::string namen;
         for (const auto& s : spalten) namen += (namen.empty() ? "" : ", ") + s;
-        return std::make_unique<ServerEinfuegen>(
-            c_, "COPY " + tabelle + " (" + namen + ") FROM STDIN");
+        return std::make_unique<ServerEinfuegen>(c_,
+                                                 "COPY " + tabelle + " (" + namen + ") FROM STDIN");
     }
     void zaehler_nachziehen(const std::string& tabelle) override {
         exec("SELECT setval(pg_get_serial_sequence('" + tabelle + "', 'id'), COALESCE((SELECT " +

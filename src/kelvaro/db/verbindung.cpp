@@ -48,10 +48,14 @@ class SqliteAnweisung final : public AnweisungKern {
     }
     Art art(int i) const override {
         switch (sqlite3_column_type(s_, i)) {
-            case SQLITE_NULL: return Art::null;
-            case SQLITE_INTEGER: return Art::ganz;
-            case SQLITE_FLOAT: return Art::real;
-            default: return Art::text;
+            case SQLITE_NULL:
+                return Art::null;
+            case SQLITE_INTEGER:
+                return Art::ganz;
+            case SQLITE_FLOAT:
+                return Art::real;
+            default:
+                return Art::text;
         }
     }
     std::int64_t ganz(int i) const override { return sqlite3_column_int64(s_, i); }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -610,10 +611,30 @@ void Datenbank::Impl::_fingerabdruecke_nachtragen() {
 
 namespace {
 
-// Passwords the user typed, for the run only: a second connection to the same server (a switch
-// back, a copy) does not ask again.
-std::map<std::string, std::string>& passwoerter() {
-    static std::map<std::string, std::string> p;
+// Passwords the user typed, by address, for the run only: a second connection to the same server
+// (a switch back, a copy) does not ask again. Connections may be opened on several threads.
+class Kennwoerter {
+  public:
+    std::string holen(const std::string& uri) {
+        std::lock_guard<std::mutex> l(sperre_);
+        auto it = p_.find(uri);
+        return it == p_.end() ? std::string() : it->second;
+    }
+    void merken(const std::string& uri, std::optional<std::string> pw) {
+        std::lock_guard<std::mutex> l(sperre_);
+        if (pw)
+            p_[uri] = std::move(*pw);
+        else
+            p_.erase(uri);
+    }
+
+  private:
+    std::mutex sperre_;
+    std::map<std::string, std::string> p_;
+};
+
+Kennwoerter& passwoerter() {
+    static Kennwoerter p;
     return p;
 }
 
@@ -631,18 +652,17 @@ std::unique_ptr<Verbindung> mit_server_verbinden(const std::string& uri) {
                               " enthält ein Kennwort. Kennwörter werden nicht gespeichert: "
                               "bitte die Adresse ohne Kennwort angeben, Kelvaro fragt danach.");
     for (;;) {
-        auto gemerkt = passwoerter().find(uri);
         try {
-            return server_verbindung(uri, gemerkt == passwoerter().end() ? "" : gemerkt->second);
+            return server_verbindung(uri, passwoerter().holen(uri));
         } catch (const ServerVerbindungsFehler& e) {
             // Asked for until the server takes it or the user gives up.
             if ((e.braucht_passwort() || e.passwort_abgelehnt()) && passwort_abfrage()) {
-                passwoerter().erase(uri);
+                passwoerter().merken(uri, std::nullopt);
                 auto pw = passwort_abfrage()(ort.host, ort.datenbank, e.passwort_abgelehnt());
                 if (!pw)
                     throw DatenbankFehler("Die Anmeldung an der Datenbank " + wo +
                                           " wurde abgebrochen.");
-                passwoerter()[uri] = *pw;
+                passwoerter().merken(uri, std::move(pw));
                 continue;
             }
             throw DatenbankFehler("Die Verbindung zur Datenbank " + wo +

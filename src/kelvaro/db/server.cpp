@@ -216,7 +216,7 @@ class ServerEinfuegen final : public Einfuegen {
     void senden() {
         if (puffer_.empty()) return;
         if (!laeuft_) {
-            pruefen(c_, PQexec(c_, befehl_.c_str())).release();
+            pruefen(c_, PQexec(c_, befehl_.c_str()));
             laeuft_ = true;
         }
         if (PQputCopyData(c_, puffer_.data(), static_cast<int>(puffer_.size())) != 1)

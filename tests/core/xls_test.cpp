@@ -364,6 +364,45 @@ TEST(XlsAufbau, FormelnZahlenUndDatumsformate) {
         "statt eines gültigen Datums.");
 }
 
+// Excel, gnumeric and LibreOffice write a sheet's cells row by row; a sheet whose rows go back
+// is collected and sorted first. Both give the same rows: gaps as empty rows, every row as wide
+// as the widest, a cell given twice with its later value.
+TEST(XlsAufbau, ZeilenweiseUndDurcheinanderGleich) {
+    const std::string a = b::label(0, 0, "Kopf"), z1 = b::zahl(1, 0, 1.0), z3 = b::zahl(3, 5, 3.0),
+                      z3b = b::label(3, 1, "drei");
+    const std::vector<Zeile> erwartet{
+        {std::string("Kopf"), std::string(), std::string(), std::string(), std::string(),
+         std::string()},
+        {1.0, std::string(), std::string(), std::string(), std::string(), std::string()},
+        Zeile(6, std::string()),
+        {std::string(), std::string("drei"), std::string(), std::string(), std::string(), 3.0}};
+    TempOrdner ordner;
+    for (const auto& [name, zellen] : std::vector<std::pair<std::string, std::string>>{
+             {"zeilenweise", a + z1 + z3 + z3b},
+             {"rückwärts", z3 + z3b + z1 + a},
+             {"zweimal", b::zahl(0, 0, 9.0) + z1 + a + z3 + z3b}}) {
+        BlattSammler s;
+        lies_xls(mappe_schreiben(ordner, b::mappe("", {{"B", zellen}}), name + ".xls"), s);
+        ASSERT_EQ(s.blaetter.size(), 1u) << name;
+        EXPECT_EQ(s.blaetter[0].nummern, (std::vector<std::uint64_t>{1, 2, 3, 4})) << name;
+        EXPECT_EQ(s.blaetter[0].zeilen, erwartet) << name;
+    }
+
+    // A sheet read row by row stops where its reader stops: a damaged cell further down is never
+    // read. Collected out of order, the damage is found before any row goes out.
+    const std::string kaputt = b::zahl(5, 0, 1e12, 1);
+    BlattSammler erste(1);
+    lies_xls(mappe_schreiben(ordner, b::mappe(formate(), {{"B", a + z1 + kaputt}}), "a.xls"),
+             erste);
+    EXPECT_EQ(erste.blaetter.at(0).zeilen.size(), 1u);
+    BlattSammler durcheinander(1);
+    EXPECT_THROW(
+        lies_xls(mappe_schreiben(ordner, b::mappe(formate(), {{"B", z1 + a + kaputt}}), "b.xls"),
+                 durcheinander),
+        ImportFehler);
+    EXPECT_TRUE(durcheinander.blaetter.empty());
+}
+
 TEST(XlsAufbau, RkZahlen) {
     const std::vector<std::pair<std::uint32_t, double>> faelle = {
         {(5u << 2) | 2, 5.0},        {(static_cast<std::uint32_t>(-3) << 2) | 2, -3.0},

@@ -509,56 +509,142 @@ std::string spalten_name(std::uint16_t spalte) {
     return name;
 }
 
-// The cells of one worksheet, collected in the order the file gives them.
+// One worksheet. Excel, gnumeric and LibreOffice write a sheet's cells row by row: then each row
+// goes out as soon as the next one begins, and the sheet is never held whole. A sheet whose
+// cells come out of order is collected and sorted first.
 class Blatt {
   public:
     Blatt(const Mappe& mappe, const std::filesystem::path& pfad, std::string name)
         : mappe_(mappe), pfad_(pfad), name_(std::move(name)) {}
 
-    // Reads the substream that starts at the BOF record at `anfang`. False if it is no
-    // worksheet (a chart or macro sheet).
-    bool lesen(std::string_view strom, std::uint32_t anfang) {
+    // Whether the substream that starts at the BOF record at `anfang` is a worksheet (not a
+    // chart or macro sheet).
+    static bool ist_arbeitsblatt(std::string_view strom, std::uint32_t anfang) {
         Saetze saetze(strom, anfang);
         auto bof = saetze.naechster();
         pruefe(bof && bof->typ == BOF, "Blatt beginnt nicht mit einem BOF-Datensatz");
-        if (u16(bof->daten, 2) != bof_arbeitsblatt) return false;
-        unsigned tiefe = 0;  // substreams embedded in the sheet (charts, objects) are skipped
+        return u16(bof->daten, 2) == bof_arbeitsblatt;
+    }
+
+    // Reads the worksheet at `anfang` and delivers rows 1 to the last used one, each over all
+    // used columns; cells the file leaves out are empty text. Counts the delivered cells against
+    // the workbook's bound.
+    void ausliefern(std::string_view strom, std::uint32_t anfang, ZeilenEmpfaenger& empfaenger,
+                    std::uint64_t& geliefert, const Grenzen& grenzen) {
+        empfaenger_ = &empfaenger;
+        geliefert_ = &geliefert;
+        grenzen_ = &grenzen;
+        if (zeilenweise(strom, anfang)) {
+            strom_ = true;
+            zeile_.assign(spalten_, Zelle(std::string()));
+            empfaenger.blatt(name_);
+            durchlaufen(strom, anfang, [&](Saetze& saetze, const Satz& satz) {
+                satz_lesen(saetze, satz);
+                return weiter_;
+            });
+            bis(zeilen_);
+            return;
+        }
+        durchlaufen(strom, anfang, [&](Saetze& saetze, const Satz& satz) {
+            satz_lesen(saetze, satz);
+            return true;
+        });
+        empfaenger.blatt(name_);
+        zeile_.assign(spalten_, Zelle(std::string()));
+        std::stable_sort(zellen_.begin(), zellen_.end(), [](const Eintrag& a, const Eintrag& b) {
+            return std::pair(a.zeile, a.spalte) < std::pair(b.zeile, b.spalte);
+        });
+        std::size_t k = 0;
+        for (std::uint32_t r = 0; r < zeilen_ && weiter_; ++r) {
+            // A cell given twice keeps the later value.
+            for (; k < zellen_.size() && zellen_[k].zeile == r; ++k)
+                zeile_[zellen_[k].spalte] = std::move(zellen_[k].wert);
+            naechste_zeile();
+        }
+    }
+
+  private:
+    // Calls f(saetze, satz) for each record of the sheet itself, until f returns false;
+    // substreams embedded in the sheet (charts, objects) are skipped.
+    template <class F>
+    static void durchlaufen(std::string_view strom, std::uint32_t anfang, F&& f) {
+        Saetze saetze(strom, anfang);
+        saetze.naechster();  // the BOF
+        unsigned tiefe = 0;
         while (auto satz = saetze.naechster()) {
             if (satz->typ == BOF) {
                 ++tiefe;
             } else if (satz->typ == EOF_) {
                 if (tiefe == 0) break;
                 --tiefe;
-            } else if (tiefe == 0) {
-                satz_lesen(saetze, *satz);
+            } else if (tiefe == 0 && !f(saetze, *satz)) {
+                break;
             }
         }
-        return true;
     }
 
-    // Delivers rows 1 to the last used one, each over all used columns; cells the file leaves
-    // out are empty text. Counts the delivered cells against the workbook's bound.
-    void ausliefern(ZeilenEmpfaenger& empfaenger, std::uint64_t& geliefert,
-                    const Grenzen& grenzen) {
-        std::stable_sort(zellen_.begin(), zellen_.end(), [](const Eintrag& a, const Eintrag& b) {
-            return std::pair(a.zeile, a.spalte) < std::pair(b.zeile, b.spalte);
-        });
-        Zeile zeile;
-        std::size_t k = 0;
-        for (std::uint32_t r = 0; r < zeilen_; ++r) {
-            geliefert += spalten_;
-            if (geliefert > grenzen.zellen)
-                throw ImportFehler("„" + datei_name(pfad_) +
-                                   "“ ist zu groß oder beschädigt (zu viele Zellen).");
-            zeile.assign(spalten_, Zelle(std::string()));
-            // A cell given twice keeps the later value.
-            for (; k < zellen_.size() && zellen_[k].zeile == r; ++k)
-                zeile[zellen_[k].spalte] = std::move(zellen_[k].wert);
-            if (!empfaenger.zeile(std::uint64_t{r} + 1, zeile)) break;
+    // A first look at the cell records alone: whether their rows never go back, and the used
+    // rows and columns. Anything unusual (a damaged record, a cell outside the sheet) leaves the
+    // sheet to the collecting way, which reports it where it stands as before.
+    bool zeilenweise(std::string_view strom, std::uint32_t anfang) {
+        bool geordnet = true;
+        auto nein = [&] {
+            geordnet = false;
+            return false;
+        };
+        std::uint32_t letzte = 0;
+        auto zelle = [&](std::uint16_t zeile, std::size_t spalte) {
+            if (spalte >= max_spalten || zeile < letzte) return nein();
+            letzte = zeile;
+            zeilen_ = std::max<std::uint32_t>(zeilen_, std::uint32_t{zeile} + 1);
+            spalten_ = std::max(spalten_, spalte + 1);
+            return true;
+        };
+        try {
+            durchlaufen(strom, anfang, [&](Saetze&, const Satz& satz) {
+                const std::string_view d = satz.daten;
+                switch (satz.typ) {
+                    case NUMBER:
+                    case RK:
+                    case LABELSST:
+                    case LABEL:
+                    case RSTRING:
+                    case BOOLERR:
+                    case FORMULA:
+                        return d.size() >= 4 ? zelle(u16(d, 0), u16(d, 2)) : nein();
+                    case MULRK: {
+                        if (d.size() < 12 || (d.size() - 6) % 6 != 0) return nein();
+                        const std::size_t letzte_spalte = u16(d, 2) + (d.size() - 6) / 6 - 1;
+                        if (u16(d, d.size() - 2) != letzte_spalte) return nein();
+                        return zelle(u16(d, 0), letzte_spalte);
+                    }
+                    default:
+                        return true;
+                }
+            });
+        } catch (const Ungueltig&) {
+            geordnet = false;
         }
+        if (!geordnet) zeilen_ = 0, spalten_ = 0;
+        return geordnet;
     }
 
-  private:
+    // Delivers the row being filled, then readies the next.
+    void naechste_zeile() {
+        *geliefert_ += spalten_;
+        if (*geliefert_ > grenzen_->zellen)
+            throw ImportFehler("„" + datei_name(pfad_) +
+                               "“ ist zu groß oder beschädigt (zu viele Zellen).");
+        weiter_ = empfaenger_->zeile(std::uint64_t{nummer_} + 1, zeile_);
+        ++nummer_;
+        zeile_.assign(spalten_, Zelle(std::string()));
+    }
+
+    // Delivers every row before row `zeile` (0-based) that has not gone out yet.
+    void bis(std::uint32_t zeile) {
+        while (nummer_ < zeile && weiter_) naechste_zeile();
+    }
+
     void satz_lesen(Saetze& saetze, const Satz& satz) {
         const std::string_view d = satz.daten;
         switch (satz.typ) {
@@ -598,9 +684,8 @@ class Blatt {
                 break;
             case STRING:
                 if (formel_text_) {
-                    zellen_[*formel_text_].wert =
-                        mappe_.zeichenkette(saetze.mit_fortsetzungen(d), 0, true);
-                    formel_text_.reset();
+                    *formel_text_ = mappe_.zeichenkette(saetze.mit_fortsetzungen(d), 0, true);
+                    formel_text_ = nullptr;
                 }
                 break;
             case SHRFMLA:
@@ -621,8 +706,7 @@ class Blatt {
         }
         switch (byte(d, 6)) {
             case 0:
-                setzen(d, std::string());
-                formel_text_ = zellen_.size() - 1;
+                formel_text_ = setzen(d, std::string());
                 return;
             case 1:
                 setzen(d, std::int64_t{byte(d, 8) != 0});
@@ -650,23 +734,41 @@ class Blatt {
                            " statt eines gültigen Datums.");
     }
 
-    void setzen(std::string_view d, Zelle wert) { setzen(u16(d, 0), u16(d, 2), std::move(wert)); }
+    Zelle* setzen(std::string_view d, Zelle wert) {
+        return setzen(u16(d, 0), u16(d, 2), std::move(wert));
+    }
 
-    void setzen(std::uint16_t zeile, std::uint16_t spalte, Zelle wert) {
+    // Stores a cell's value; where it now stands, until the next cell.
+    Zelle* setzen(std::uint16_t zeile, std::uint16_t spalte, Zelle wert) {
         pruefe(spalte < max_spalten, "Spalte außerhalb des Blatts");
-        formel_text_.reset();
+        formel_text_ = nullptr;
+        if (strom_) {
+            bis(zeile);
+            // A cell given twice keeps the later value.
+            zeile_[spalte] = std::move(wert);
+            return &zeile_[spalte];
+        }
         zellen_.push_back({zeile, spalte, std::move(wert)});
         zeilen_ = std::max<std::uint32_t>(zeilen_, std::uint32_t{zeile} + 1);
         spalten_ = std::max<std::size_t>(spalten_, std::size_t{spalte} + 1);
+        return &zellen_.back().wert;
     }
 
     const Mappe& mappe_;
     const std::filesystem::path& pfad_;
     std::string name_;
-    std::vector<Eintrag> zellen_;
     std::uint32_t zeilen_ = 0;
     std::size_t spalten_ = 0;
-    std::optional<std::size_t> formel_text_;  // formula cell waiting for its STRING record
+    Zelle* formel_text_ = nullptr;  // formula cell waiting for its STRING record
+
+    ZeilenEmpfaenger* empfaenger_ = nullptr;
+    std::uint64_t* geliefert_ = nullptr;
+    const Grenzen* grenzen_ = nullptr;
+    bool strom_ = false;           // rows go out while the sheet is read
+    bool weiter_ = true;           // the receiver wants more rows of this sheet
+    std::uint32_t nummer_ = 0;     // rows delivered so far
+    Zeile zeile_;                  // the row being filled
+    std::vector<Eintrag> zellen_;  // the collected cells of a sheet out of order
 };
 
 [[noreturn]] void kennwort(const std::filesystem::path& pfad) {
@@ -709,10 +811,9 @@ void lies(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger, const
         std::uint64_t geliefert = 0;
         for (const auto& verweis : mappe.blaetter) {
             if (!verweis.arbeitsblatt) continue;
+            if (!Blatt::ist_arbeitsblatt(strom, verweis.anfang)) continue;
             Blatt blatt(mappe, pfad, text::strip(verweis.name));
-            if (!blatt.lesen(strom, verweis.anfang)) continue;
-            empfaenger.blatt(text::strip(verweis.name));
-            blatt.ausliefern(empfaenger, geliefert, grenzen);
+            blatt.ausliefern(strom, verweis.anfang, empfaenger, geliefert, grenzen);
         }
     } catch (const Ungueltig&) {
         beschaedigt(pfad);

@@ -52,14 +52,14 @@ class Verwerfen final : public kelvaro::importer::ZeilenEmpfaenger {
 void BM_nur_lesen(benchmark::State& state) {
     const char* datei = bench_datei(state);
     if (!datei) return;
-    bool csv = std::filesystem::path(datei).extension() == ".csv";
+    const auto endung = std::filesystem::path(datei).extension();
+    auto* lesen = endung == ".csv"   ? kelvaro::importer::lies_csv
+                  : endung == ".xls" ? kelvaro::importer::lies_xls
+                                     : kelvaro::importer::lies_xlsx;
     std::uint64_t zellen = 0;
     for (auto _ : state) {
         Verwerfen v;
-        if (csv)
-            kelvaro::importer::lies_csv(datei, v);
-        else
-            kelvaro::importer::lies_xlsx(datei, v);
+        lesen(datei, v);
         zellen = v.zellen;
     }
     state.counters["zellen"] = static_cast<double>(zellen);

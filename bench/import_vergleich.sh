@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Generates a 100,000-row freenet list as a workbook with inline strings (openpyxl), as a
 # workbook with a shared-strings table (libxlsxwriter, as Excel writes it) and as a Windows-1252
-# CSV list, and measures, in one run on this machine, lies_datei against openpyxl (read-only)
-# and Python's csv.DictReader. Both sides count their fastest of three: the fastest of three
+# CSV list, and 65,535 of its rows as an Excel 97 workbook saved by gnumeric (ssconvert: the most
+# rows the format holds), and measures, in one run on this machine, lies_datei against openpyxl
+# (read-only), xlrd and Python's csv.DictReader. Both sides count their fastest of three: the fastest of three
 # repetitions of the benchmark (each the mean of its iterations) and the fastest of three reads
 # in one Python process. Prints the ratios, and what the reader alone takes (rows dropped).
 # usage: bench/import_vergleich.sh [BUILDORDNER] [ZEILEN]
@@ -15,9 +16,12 @@ cmake --build "$build" --target bench_import freenet_xlsx >/dev/null
 if [ ! -f "$daten/freenet_geteilt.xlsx" ] || [ "$(cat "$daten/zeilen" 2>/dev/null)" != "$zeilen" ]; then
   /usr/bin/python3 bench/make_freenet.py "$daten" "$zeilen"
   "$build/bench/freenet_xlsx" "$daten/freenet.tsv" "$daten/freenet_geteilt.xlsx"
+  /usr/bin/python3 bench/make_freenet.py "$daten/xls" 65535
+  ssconvert --export-type=Gnumeric_Excel:excel_biff8 "$daten/xls/freenet.xlsx" \
+    "$daten/freenet.xls" 2>/dev/null
   echo "$zeilen" > "$daten/zeilen"
 fi
-for datei in freenet.xlsx freenet_geteilt.xlsx freenet.csv; do
+for datei in freenet.xlsx freenet_geteilt.xlsx freenet.csv freenet.xls; do
   art="${datei##*.}"
   py=$(/usr/bin/python3 bench/python_lesen.py "$art" "$daten/$datei")
   KELVARO_BENCH_DATEI="$daten/$datei" "$build/bench/bench_import" \

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """The reference readers the import is measured against: openpyxl in read-only mode iterating
-every row's values, and Python's csv.DictReader reading the Windows-1252 list into a list of
-row maps. The file is read DURCHLAEUFE times in one process and the fastest read counts, as
+every row's values, xlrd opening an Excel 97 workbook and reading every cell's value, and
+Python's csv.DictReader reading the Windows-1252 list into a list of row maps. The file is read DURCHLAEUFE times in one process and the fastest read counts, as
 the benchmark of lies_datei counts its fastest repetition.
 
-usage: python_lesen.py xlsx|csv DATEI [DURCHLAEUFE]   -> prints seconds and rows
+usage: python_lesen.py xlsx|xls|csv DATEI [DURCHLAEUFE]   -> prints seconds and rows
 """
 import csv
 import sys
@@ -20,6 +20,13 @@ def lesen(art, pfad):
             for row in ws.iter_rows(values_only=True):
                 zeilen += 1
         wb.close()
+    elif art == "xls":
+        import xlrd
+        wb = xlrd.open_workbook(pfad)
+        for ws in wb.sheets():
+            for r in range(ws.nrows):
+                ws.row_values(r)
+                zeilen += 1
     else:
         with open(pfad, encoding="cp1252", newline="") as f:
             liste = list(csv.DictReader(f, delimiter=";"))

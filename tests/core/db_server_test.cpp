@@ -341,20 +341,14 @@ TEST(ServerAdresse, kennwortInDerAdresseUndNichtErreichbar) {
 // it, kept for the run, and a cancel is reported as such.
 TEST_F(ServerTest, kennwortWirdErfragt) {
     FrischerSpeicher server(Speicher::server, ordner);
-    server.sql(
-        "DO $$ BEGIN CREATE ROLE kelvaro_kennwort LOGIN; EXCEPTION WHEN duplicate_object THEN "
-        "NULL; END $$");
-    server.sql("ALTER ROLE kelvaro_kennwort PASSWORD 'Geheim-1'");
-    server.sql("GRANT ALL ON SCHEMA public TO kelvaro_kennwort");
-    // The role's address: the same server and database, another user.
-    std::string uri = server.uri();
-    uri.replace(uri.find("postgres@"), 9, "kelvaro_kennwort@");
+    // The test server's role that must give a password, on this database.
+    const std::string uri = server.uri_mit_kennwort();
     // libpq's own sources of a password are empty here.
     Umgebung passdatei("PGPASSFILE", ordner.pfad() / "keine");
     Umgebung passwort("PGPASSWORD", "");
 
     std::vector<std::tuple<std::string, std::string, bool>> fragen;
-    std::vector<std::optional<std::string>> antworten{"falsch", "Geheim-1"};
+    std::vector<std::optional<std::string>> antworten{"falsch", FrischerSpeicher::KENNWORT};
     passwort_abfrage_setzen([&](const std::string& host, const std::string& datenbank,
                                 bool erneut) -> std::optional<std::string> {
         fragen.emplace_back(host, datenbank, erneut);

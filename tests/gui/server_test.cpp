@@ -66,49 +66,6 @@ std::vector<std::int64_t> ausgewaehlt(App& app) {
     return app.pmodell()->ausgewaehlte_pids(app.ptree()->selectionModel()->selectedRows());
 }
 
-// A role of its own on the test server that must log in with a password: a line for it alone at
-// the top of the server's pg_hba.conf. Role and line go again with the object. Throws when the
-// server's files cannot be changed from here.
-struct KennwortRolle {
-    static constexpr const char* KENNWORT = "Sesam-7";
-    std::string name = "kelvaro_kennwort_" + std::to_string(QCoreApplication::applicationPid());
-    std::string zeile = "host all " + name + " 127.0.0.1/32 scram-sha-256\n";
-    std::string basis = text::umgebung("KELVARO_TEST_PG");
-    fs::path hba;
-
-    KennwortRolle() {
-        auto v = test::detail::verbinden(basis);
-        hba = wert(v.get(), "SHOW hba_file");
-        const std::string vorher = test::datei_inhalt(hba);
-        std::ofstream aus(hba, std::ios::binary | std::ios::trunc);
-        if (!aus) throw std::runtime_error("pg_hba.conf des Testservers ist nicht beschreibbar");
-        aus << zeile << vorher;
-        aus.close();
-        test::detail::ausfuehren(v.get(), "DROP ROLE IF EXISTS " + name);
-        const auto fehler = test::detail::ausfuehren(
-            v.get(), "CREATE ROLE " + name + " LOGIN PASSWORD '" + KENNWORT + "'");
-        if (!fehler.empty()) throw std::runtime_error(fehler);
-        wert(v.get(), "SELECT pg_reload_conf()");
-    }
-    ~KennwortRolle() {
-        try {
-            // Only this role's line goes: other tests may have added lines of their own meanwhile.
-            std::string jetzt = test::datei_inhalt(hba);
-            if (const auto stelle = jetzt.find(zeile); stelle != std::string::npos)
-                jetzt.erase(stelle, zeile.size());
-            std::ofstream(hba, std::ios::binary | std::ios::trunc) << jetzt;
-            auto v = test::detail::verbinden(basis);
-            wert(v.get(), "SELECT pg_reload_conf()");
-            test::detail::ausfuehren(v.get(), "DROP ROLE IF EXISTS " + name);
-        } catch (...) {
-        }
-    }
-    static std::string wert(PGconn* v, const char* sql) {
-        std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(v, sql), &PQclear);
-        return PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "";
-    }
-};
-
 }  // namespace
 
 class ServerTest : public QObject {
@@ -266,17 +223,10 @@ class ServerTest : public QObject {
     void kennwort_am_server() {
         SERVER_ODER_UEBERSPRINGEN();
         TempOrdner ordner;
-        std::optional<KennwortRolle> rolle;
-        try {
-            rolle.emplace();
-        } catch (const std::exception& e) {
-            QSKIP(e.what());
-        }
         FrischerSpeicher server(Speicher::server, ordner);
         const std::string name = server.uri().substr(server.uri().rfind('/') + 1);
-        server.sql("ALTER DATABASE \"" + name + "\" OWNER TO " + rolle->name);
-        std::string uri = server.uri();
-        uri.replace(uri.find("://") + 3, uri.find('@') - uri.find("://") - 3, rolle->name);
+        // The test server's role that must give a password (scripts/pg-testserver).
+        const std::string uri = server.uri_mit_kennwort();
         anmeldung_einrichten();
 
         Daten d;
@@ -300,7 +250,7 @@ class ServerTest : public QObject {
         {
             Boxen boxen;
             boxen.dann(QString::fromUtf8(ANMELDUNG_TITEL), tippen("falsch"))
-                .dann(QString::fromUtf8(ANMELDUNG_TITEL), tippen(KennwortRolle::KENNWORT));
+                .dann(QString::fromUtf8(ANMELDUNG_TITEL), tippen(FrischerSpeicher::KENNWORT));
             std::unique_ptr<App> app;
             bis_fertig(boxen, [&] { app = std::make_unique<App>(); });
             QVERIFY(!boxen.gesehen.value(0).contains(QStringLiteral("nicht angenommen")));
@@ -314,7 +264,7 @@ class ServerTest : public QObject {
         }
         // The password stays with the core for the run only; the settings never hold it.
         const std::string einstellungen = test::datei_inhalt(d.einstellungen());
-        QVERIFY(einstellungen.find(KennwortRolle::KENNWORT) == std::string::npos);
+        QVERIFY(einstellungen.find(FrischerSpeicher::KENNWORT) == std::string::npos);
     }
 
     // What another PC changes on the server shows when the user comes back to the window: the

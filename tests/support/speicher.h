@@ -230,6 +230,21 @@ class FrischerSpeicher {
     void sql(const std::string& text) const {
         wert(text);
     }
+    // Server only: the address of this database for the role that scripts/pg-testserver makes
+    // log in with a password (KENNWORT_ROLLE, password KENNWORT); the role is made if it is
+    // missing and may use the database.
+    std::string uri_mit_kennwort() const {
+        sql(std::string("DO $$ BEGIN CREATE ROLE ") + KENNWORT_ROLLE +
+            " LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+        sql(std::string("ALTER ROLE ") + KENNWORT_ROLLE + " PASSWORD '" + KENNWORT + "'");
+        sql(std::string("GRANT ALL ON SCHEMA public TO ") + KENNWORT_ROLLE);
+        std::string uri = uri_;
+        const auto nach_schema = uri.find("://") + 3;
+        uri.replace(nach_schema, uri.find('@') - nach_schema, KENNWORT_ROLLE);
+        return uri;
+    }
+    static constexpr const char* KENNWORT_ROLLE = "kelvaro_kennwort";
+    static constexpr const char* KENNWORT = "Geheim-1";
 #endif
 
   private:

@@ -66,8 +66,23 @@ void BM_nur_lesen(benchmark::State& state) {
     spitze_melden(state);
 }
 
+// What merely making the result costs, whatever reads the file: the positions of one read
+// copied into a new vector (every text copied, the long ones allocated as a reader must) and
+// freed again. With the reader alone above it gives the floor of lies_datei.
+void BM_positionen_kopieren(benchmark::State& state) {
+    const char* datei = bench_datei(state);
+    if (!datei) return;
+    const auto vorlage = kelvaro::lies_datei(datei).positionen;
+    for (auto _ : state) {
+        std::vector<kelvaro::Position> kopie(vorlage);
+        benchmark::DoNotOptimize(kopie);
+    }
+    spitze_melden(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_lies_datei)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_nur_lesen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_positionen_kopieren)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -129,7 +129,8 @@ void alle_ersetzen(std::string& s, char von, char nach) {
     throw UngueltigerWert("Ungültiger Betrag: " + std::string(eingabe));
 }
 
-Cent text_als_cent(const std::string& eingabe, std::string_view eingabe_gezeigt) {
+// `eingabe` read as an amount; an error quotes `original`, the input as the user gave it.
+Cent text_als_cent(std::string_view eingabe, std::string_view original) {
     std::string s = text::strip(eingabe);
     alle_entfernen(s, "\u20ac");
     alle_entfernen(s, "EUR");
@@ -154,10 +155,10 @@ Cent text_als_cent(const std::string& eingabe, std::string_view eingabe_gezeigt)
     }
 
     auto d = lies_dezimal(s);
-    if (!d) ungueltiger_betrag(eingabe_gezeigt);
+    if (!d) ungueltiger_betrag(text::quotiert(original));
     auto cent = runden(*d, 1, 2);
     if (!cent || (minus_hinten && *cent == std::numeric_limits<Cent>::min()))
-        ungueltiger_betrag(eingabe_gezeigt);
+        ungueltiger_betrag(text::quotiert(original));
     return minus_hinten ? -*cent : *cent;
 }
 
@@ -191,7 +192,7 @@ Cent parse_eingabe_cent(std::string_view eingabe) {
     alle_entfernen(kompakt, " ");
     alle_entfernen(kompakt, "\u00a0");
     if (kompakt.find(',') == std::string::npos && tausenderpunkte(kompakt)) alle_entfernen(s, ".");
-    return text_als_cent(s, text::quotiert(eingabe));
+    return text_als_cent(s, eingabe);
 }
 
 Cent parse_cent(const Zelle& value) {
@@ -209,8 +210,9 @@ Cent parse_cent(const Zelle& value) {
         if (!cent) ungueltiger_betrag(text::real_text(*real));
         return *cent;
     }
+    if (auto* t = std::get_if<std::string>(&value)) return text_als_cent(*t, *t);
     std::string eingabe = zelle_text(value);
-    return text_als_cent(eingabe, text::quotiert(eingabe));
+    return text_als_cent(eingabe, eingabe);
 }
 
 Cent apply_percent(Cent cent, double prozent) {

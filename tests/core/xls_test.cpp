@@ -286,10 +286,11 @@ TEST(XlsAufbau, DiagrammeUndDieBlattgroesseAlsHinweis) {
 }
 
 TEST(XlsAufbau, GemeinsameTexteUeberFortsetzungssaetze) {
-    // String 0 starts compressed and goes on in UTF-16 in the next record; string 1 carries
-    // rich-text runs and extension data that run over into a third record; string 2 holds a
-    // character beyond the basic plane and a lone surrogate.
-    const std::string s0_anfang = b::u16(6) + std::string(1, '\0') + "abc";
+    // String 0 starts compressed (Latin-1) and goes on in UTF-16 in the next record; string 1
+    // carries rich-text runs and extension data that run over into a third record; string 2
+    // holds a character beyond the basic plane and a lone surrogate; string 3 ends its record
+    // on a high surrogate and goes on compressed.
+    const std::string s0_anfang = b::u16(6) + std::string(1, '\0') + "a\xE9" "c";
     const std::string s0_rest =
         std::string(1, '\x01') + b::u16(0x00E4) + b::u16(0x20AC) + b::u16(0x4E2D);
     const std::string s1 = b::u16(2) + std::string(1, '\x0C') + b::u16(1) + b::u32(6) + "xy" +
@@ -297,8 +298,11 @@ TEST(XlsAufbau, GemeinsameTexteUeberFortsetzungssaetze) {
     const std::string s1_rest = std::string(5, 'E');
     const std::string s2 = b::u16(4) + std::string(1, '\x01') + b::u16(0xD83D) + b::u16(0xDE00) +
                            b::u16(0xDC00) + b::u16('z');
-    const std::string sst = b::satz(0x00FC, b::u32(3) + b::u32(3) + s0_anfang) +
-                            b::satz(0x003C, s0_rest + s1) + b::satz(0x003C, s1_rest + s2);
+    const std::string s3 = b::u16(3) + std::string(1, '\x01') + b::u16(0xD83D);
+    const std::string s3_rest = std::string(1, '\0') + "\xE9z";
+    const std::string sst = b::satz(0x00FC, b::u32(4) + b::u32(4) + s0_anfang) +
+                            b::satz(0x003C, s0_rest + s1) + b::satz(0x003C, s1_rest + s2 + s3) +
+                            b::satz(0x003C, s3_rest);
     auto sst_zelle = [](unsigned spalte, std::uint32_t nr) {
         return b::satz(0x00FD, b::zelle(0, spalte) + b::u32(nr));
     };
@@ -306,15 +310,17 @@ TEST(XlsAufbau, GemeinsameTexteUeberFortsetzungssaetze) {
     BlattSammler s;
     lies_xls(
         mappe_schreiben(
-            ordner, b::mappe(sst, {{"T", sst_zelle(0, 0) + sst_zelle(1, 1) + sst_zelle(2, 2)}})),
+            ordner, b::mappe(sst, {{"T", sst_zelle(0, 0) + sst_zelle(1, 1) + sst_zelle(2, 2) +
+                                             sst_zelle(3, 3)}})),
         s);
     ASSERT_EQ(s.blaetter.size(), 1u);
     EXPECT_EQ(s.blaetter[0].zeilen.at(0),
-              (Zeile{std::string("abcä€中"), std::string("xy"), std::string("😀\uFFFDz")}));
+              (Zeile{std::string("aécä€中"), std::string("xy"), std::string("😀\uFFFDz"),
+                     std::string("\uFFFDéz")}));
 
     // A reference beyond the table, and a table whose last string is cut off.
     EXPECT_THROW_MSG(
-        lies_xls(mappe_schreiben(ordner, b::mappe(sst, {{"T", sst_zelle(0, 3)}}), "verweis.xls"),
+        lies_xls(mappe_schreiben(ordner, b::mappe(sst, {{"T", sst_zelle(0, 4)}}), "verweis.xls"),
                  *std::make_unique<BlattSammler>()),
         ImportFehler, beschaedigt("verweis.xls"));
     const std::string abgeschnitten = b::satz(0x00FC, b::u32(1) + b::u32(1) + s0_anfang);

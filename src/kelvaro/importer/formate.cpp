@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -104,45 +104,79 @@ std::size_t frei_bis(std::string_view s) {
     return i;
 }
 
-void json_text(std::string& out, std::string_view s) {
-    out += '"';
-    std::size_t lauf = 0;  // start of the run of characters that are written as they are
+// The length of s as a JSON string, quotes included; `schlicht` tells whether nothing in it
+// needs escaping.
+std::size_t json_laenge(std::string_view s, bool& schlicht) {
+    std::size_t n = s.size() + 2;
+    schlicht = true;
     for (std::size_t i = frei_bis(s); i < s.size(); ++i) {
         auto c = static_cast<unsigned char>(s[i]);
         if (!MASKIEREN[c]) continue;
-        out.append(s.data() + lauf, i - lauf);
-        lauf = i + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default: {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
+        schlicht = false;
+        bool kurz = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' ||
+                    c == '\f';
+        n += kurz ? 1 : 5;  // \" … \f, else \u00XX
+    }
+    return n;
+}
+
+// Writes s as a JSON string at z, which has room for json_laenge(s); returns the end.
+char* json_schreiben(char* z, std::string_view s, bool schlicht) {
+    *z++ = '"';
+    if (schlicht) {
+        std::memcpy(z, s.data(), s.size());
+        z += s.size();
+    } else {
+        for (char ch : s) {
+            auto c = static_cast<unsigned char>(ch);
+            if (!MASKIEREN[c]) {
+                *z++ = ch;
+                continue;
+            }
+            *z++ = '\\';
+            switch (c) {
+                case '"':
+                    *z++ = '"';
+                    break;
+                case '\\':
+                    *z++ = '\\';
+                    break;
+                case '\n':
+                    *z++ = 'n';
+                    break;
+                case '\r':
+                    *z++ = 'r';
+                    break;
+                case '\t':
+                    *z++ = 't';
+                    break;
+                case '\b':
+                    *z++ = 'b';
+                    break;
+                case '\f':
+                    *z++ = 'f';
+                    break;
+                default: {
+                    constexpr char HEX[] = "0123456789abcdef";
+                    *z++ = 'u';
+                    *z++ = '0';
+                    *z++ = '0';
+                    *z++ = HEX[c >> 4];
+                    *z++ = HEX[c & 15];
+                }
             }
         }
     }
-    out.append(s.data() + lauf, s.size() - lauf);
-    out += '"';
+    *z++ = '"';
+    return z;
+}
+
+void json_text(std::string& out, std::string_view s) {
+    bool schlicht;
+    std::size_t n = json_laenge(s, schlicht);
+    std::size_t alt = out.size();
+    out.resize(alt + n);
+    json_schreiben(out.data() + alt, s, schlicht);
 }
 
 void json_wert(std::string& out, const Zelle& v) {
@@ -177,8 +211,6 @@ std::string netz_von(std::string_view artikel) {
 }
 
 constexpr std::uint64_t KOPF_ZEILEN = 40;
-// The key under which the raw row names its sheet.
-constexpr std::string_view BLATT_SCHLUESSEL = "\"_blatt\"";
 constexpr std::uint64_t MAX_LEERE_ZEILEN = 20;
 
 }  // namespace
@@ -243,7 +275,14 @@ std::optional<Datum> _datum(const Zelle& v) {
             throw UngueltigerWert("Ungültiges Datum: " + zelle_text(v));
         return d;
     }
-    std::string s = text::strip(zelle_text(v));
+    std::string anders;  // the text of a cell that is no text
+    std::string_view s;
+    if (auto* t = std::get_if<std::string>(&v)) {
+        s = text::strip_view(*t);
+    } else {
+        anders = text::strip(zelle_text(v));
+        s = anders;
+    }
     if (auto d = tag_monat_jahr(s, '.', 4)) return d;
     if (auto d = jahr_monat_tag(s, '-', false)) return d;
     if (auto d = jahr_monat_tag(s, '-', true)) return d;
@@ -356,11 +395,10 @@ std::span<const std::string_view> VodafoneFormat::spalten() const {
 }
 
 bool FreenetFormat::zeile(const Datensatz& row, const std::string& quelle, Position& p) const {
-    std::string art = row.text({F_VERGUETUNGSART});
-    if (art.empty() && row.text({F_BETRAG}).empty()) return false;
+    row.text_in(p.provisionsart, {F_VERGUETUNGSART});
+    if (p.provisionsart.empty() && ist_leer(row.zelle(F_BETRAG))) return false;
     p.anbieter = FREENET;
     row.text_in(p.zeitraum, {F_ZEITRAUM});
-    p.provisionsart = std::move(art);
     row.text_in(p.kennung, {F_UNTERHAENDLER, F_HAENDLERNUMMER});
     p.datum = _datum(row.zelle(F_AKTIV));
     row.text_in(p.rufnummer, {F_RUFNUMMER});
@@ -409,7 +447,7 @@ const std::vector<const Format*>& FORMATE() {
 }
 
 TabellenLeser::TabellenLeser(std::string quelle, std::string blatt)
-    : quelle_(std::move(quelle)), blatt_(std::move(blatt)) {}
+    : quelle_(std::move(quelle)), blatt_(std::move(blatt)), blatt_praefix_(", \"_blatt\": ") {}
 
 bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
     if (fertig_ || nummer <= letzte_nummer_) return !fertig_;
@@ -482,13 +520,14 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
         if (std::holds_alternative<std::monostate>(kopf[i])) continue;
         std::string name = zelle_text(kopf[i]);
         if (name.empty()) continue;
-        std::string schluessel;
-        json_text(schluessel, name);
+        std::string praefix = ", ";
+        json_text(praefix, name);
+        praefix += ": ";
         auto it = std::find_if(roh_spalten_.begin(), roh_spalten_.end(),
-                               [&](const auto& e) { return e.schluessel == schluessel; });
+                               [&](const auto& e) { return e.praefix == praefix; });
         if (it == roh_spalten_.end()) {
-            bool blatt = !blatt_.empty() && schluessel == BLATT_SCHLUESSEL;
-            roh_spalten_.push_back({std::move(schluessel), {i}, blatt});
+            bool blatt = !blatt_.empty() && praefix == blatt_praefix_;
+            roh_spalten_.push_back({std::move(praefix), {i}, blatt});
         } else {
             it->spalten.push_back(i);
         }
@@ -496,40 +535,60 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
 }
 
 void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
-    // Written in place, with room for a row like the one before: rows of a table are alike.
-    std::string& out = ziel;
-    out.reserve(roh_laenge_ + 16);
-    out.assign(1, '{');
+    // Every value's JSON length first, so that the text is written in one piece of its size.
+    roh_werte_.clear();
+    roh_json_.clear();
+    std::size_t laenge = 2;  // the braces
+    auto wert = [&](const std::string& praefix, std::string_view text) {
+        RohWert& w = roh_werte_.emplace_back(RohWert{&praefix, text});
+        w.laenge = json_laenge(text, w.schlicht);
+        laenge += praefix.size() + w.laenge;
+    };
     bool blatt_geschrieben = false;
-    for (const auto& [schluessel, spalten, blatt] : roh_spalten_) {
-        if (spalten.front() >= zeile.size()) continue;  // the row does not reach this column
-        if (out.size() > 1) out += ", ";
-        out += schluessel;
-        out += ": ";
-        if (blatt) {
-            json_text(out, blatt_);
+    for (const auto& spalte : roh_spalten_) {
+        if (spalte.spalten.front() >= zeile.size()) continue;  // the row does not reach it
+        if (spalte.blatt) {
+            wert(spalte.praefix, blatt_);
             blatt_geschrieben = true;
             continue;
         }
         // Of columns with the same header text, the rightmost one the row reaches wins.
-        std::size_t spalte = spalten.front();
-        if (spalten.size() > 1)
-            for (std::size_t s : spalten)
-                if (s < zeile.size()) spalte = s;
-        const Zelle& z = zeile[spalte];
-        if (auto* t = std::get_if<std::string>(&z))
-            json_text(out, *t);
-        else
-            json_wert(out, z);
+        std::size_t platz = spalte.spalten.front();
+        if (spalte.spalten.size() > 1)
+            for (std::size_t s : spalte.spalten)
+                if (s < zeile.size()) platz = s;
+        const Zelle& z = zeile[platz];
+        if (auto* t = std::get_if<std::string>(&z)) {
+            wert(spalte.praefix, *t);
+            continue;
+        }
+        // Other values are written as JSON here and copied below.
+        std::size_t von = roh_json_.size();
+        json_wert(roh_json_, z);
+        roh_werte_.push_back({&spalte.praefix, {}, von, roh_json_.size() - von});
+        laenge += spalte.praefix.size() + roh_json_.size() - von;
     }
-    if (!blatt_.empty() && !blatt_geschrieben) {
-        if (out.size() > 1) out += ", ";
-        out += BLATT_SCHLUESSEL;
-        out += ": ";
-        json_text(out, blatt_);
+    if (!blatt_.empty() && !blatt_geschrieben) wert(blatt_praefix_, blatt_);
+    if (!roh_werte_.empty()) laenge -= 2;  // the first value has no ", " before it
+
+    ziel.resize(laenge);
+    char* z = ziel.data();
+    *z++ = '{';
+    for (std::size_t i = 0; i < roh_werte_.size(); ++i) {
+        const RohWert& w = roh_werte_[i];
+        std::string_view praefix = *w.praefix;
+        if (i == 0) praefix.remove_prefix(2);
+        std::memcpy(z, praefix.data(), praefix.size());
+        z += praefix.size();
+        if (w.json_von == SIZE_MAX) {
+            z = json_schreiben(z, w.text, w.schlicht);
+        } else {
+            std::memcpy(z, roh_json_.data() + w.json_von, w.laenge);
+            z += w.laenge;
+        }
     }
-    out += '}';
-    roh_laenge_ = out.size();
+    *z++ = '}';
+    assert(z == ziel.data() + ziel.size());
 }
 
 std::optional<std::pair<const Format*, std::vector<Position>>> TabellenLeser::ergebnis() && {

@@ -6,6 +6,7 @@
 #include <kelvaro/importer.h>
 #include <kelvaro/importer/blatt.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,16 +109,26 @@ class TabellenLeser {
     std::uint64_t leere_zeilen_ = 0;
     bool fertig_ = false;
     std::vector<std::size_t> spalten_;  // the format's columns → leftmost place in the row
-    // Header texts in first-appearance order (as JSON keys) with every column that carries them.
+    // Header texts in first-appearance order with every column that carries them.
     struct RohSpalte {
-        std::string schluessel;            // as JSON text
+        std::string praefix;               // ", " and the text as JSON key and ": "
         std::vector<std::size_t> spalten;  // left to right
         bool blatt;                        // the key "_blatt", which the sheet name takes
     };
     std::vector<RohSpalte> roh_spalten_;
+    std::string blatt_praefix_;  // the key under which the raw row names its sheet
+    // The values of the raw row being written: text to be escaped, or JSON in roh_json_.
+    struct RohWert {
+        const std::string* praefix;
+        std::string_view text;
+        std::size_t json_von = SIZE_MAX;
+        std::size_t laenge = 0;  // as JSON
+        bool schlicht = true;    // the text needs no escaping
+    };
+    mutable std::vector<RohWert> roh_werte_;
+    mutable std::string roh_json_;
     std::vector<Position> positionen_;
     std::vector<std::uint64_t> uebersprungen_;
-    mutable std::size_t roh_laenge_ = 0;  // of the last raw row written
 };
 
 // A whole sheet at once (the rows' places are their row numbers).

@@ -105,6 +105,8 @@ class Verbund {
     // A stream of the given length from its chain of sectors.
     std::string strom(std::uint32_t start, std::uint64_t laenge) const {
         std::string inhalt;
+        // Sized once: no stream is longer than the file that holds it.
+        inhalt.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(laenge, d_.size())));
         for (std::uint32_t nr : kette(start, fat_, sektoren_)) {
             if (inhalt.size() >= laenge) break;
             inhalt.append(sektor(nr));
@@ -315,14 +317,20 @@ class Leser {
     // (one byte each, Latin-1) or in UTF-16, then rich-text runs and extension data, which are
     // skipped. Characters that go on in the next record start there with a fresh flags byte.
     std::string biff8_text(std::size_t zeichen) {
+        std::string aus;
+        aus.reserve(zeichen);
+        biff8_text_an(aus, zeichen);
+        return aus;
+    }
+
+    // The same, appended to `aus`.
+    void biff8_text_an(std::string& aus, std::size_t zeichen) {
         const unsigned char flags = byte();
         pruefe((flags & ~0x0D) == 0, "ungültige Textkennung");
         std::uint64_t anhang = 0;
         if (flags & 0x08) anhang += 4 * std::uint64_t{u16()};
         if (flags & 0x04) anhang += u32();
         bool breit = flags & 0x01;
-        std::string aus;
-        aus.reserve(zeichen);
         std::uint32_t hoch = 0;  // high surrogate waiting for its partner
         auto anhaengen = [&](std::int32_t cp) { text::utf8_anhaengen(aus, cp); };
         for (; zeichen > 0; --zeichen) {
@@ -332,6 +340,23 @@ class Leser {
                 const unsigned char neu = byte();
                 pruefe((neu & ~0x01) == 0, "ungültige Textkennung");
                 breit = neu & 0x01;
+            }
+            const std::string_view teil = teile_[t_];
+            if (!breit && !hoch && i_ < teil.size()) {
+                // Compressed characters are Latin-1, one byte each: the rest of this part at once.
+                const std::size_t n = std::min(zeichen, teil.size() - i_);
+                for (char c : teil.substr(i_, n)) {
+                    const auto u = static_cast<unsigned char>(c);
+                    if (u < 0x80) {
+                        aus += c;
+                    } else {
+                        aus += static_cast<char>(0xC0 | (u >> 6));
+                        aus += static_cast<char>(0x80 | (u & 0x3F));
+                    }
+                }
+                i_ += n;
+                zeichen -= n - 1;  // the loop counts the last one
+                continue;
             }
             std::uint32_t einheit = byte();
             if (breit) {
@@ -355,7 +380,6 @@ class Leser {
         }
         if (hoch) anhaengen(0xFFFD);
         ueberspringen(anhang);
-        return aus;
     }
 
   private:
@@ -395,10 +419,10 @@ struct Mappe {
         return eigen != formate.end() ? eigen->second : xlsx::format_art(id);
     }
 
-    std::string text(std::uint32_t nr) const {
+    std::string_view text(std::uint32_t nr) const {
         pruefe(nr < text_enden.size(), "Verweis auf einen fehlenden Text");
         const std::uint32_t anfang = nr == 0 ? 0 : text_enden[nr - 1];
-        return texte.substr(anfang, text_enden[nr] - anfang);
+        return std::string_view(texte).substr(anfang, text_enden[nr] - anfang);
     }
 
     // An 8-bit string of a BIFF5 workbook, in the workbook's code page.
@@ -436,7 +460,7 @@ void sst_lesen(Mappe& mappe, const std::vector<std::string_view>& teile) {
     // A writer may claim more strings than it wrote; the table ends with its records.
     for (std::uint32_t n = 0; n < anzahl && !leser.am_ende(); ++n) {
         const std::size_t zeichen = leser.u16();
-        mappe.texte += leser.biff8_text(zeichen);
+        leser.biff8_text_an(mappe.texte, zeichen);
         pruefe(mappe.texte.size() <= UINT32_MAX, "Stringtabelle zu groß");
         mappe.text_enden.push_back(static_cast<std::uint32_t>(mappe.texte.size()));
     }
@@ -538,6 +562,7 @@ class Blatt {
             strom_ = true;
             zeile_.assign(spalten_, Zelle(std::string()));
             empfaenger.blatt(name_);
+            empfaenger.zeilen_erwartet(zeilen_);
             durchlaufen(strom, anfang, [&](Saetze& saetze, const Satz& satz) {
                 satz_lesen(saetze, satz);
                 return weiter_;
@@ -550,6 +575,7 @@ class Blatt {
             return true;
         });
         empfaenger.blatt(name_);
+        empfaenger.zeilen_erwartet(zeilen_);
         zeile_.assign(spalten_, Zelle(std::string()));
         std::stable_sort(zellen_.begin(), zellen_.end(), [](const Eintrag& a, const Eintrag& b) {
             return std::pair(a.zeile, a.spalte) < std::pair(b.zeile, b.spalte);
@@ -637,7 +663,14 @@ class Blatt {
                                "“ ist zu groß oder beschädigt (zu viele Zellen).");
         weiter_ = empfaenger_->zeile(std::uint64_t{nummer_} + 1, zeile_);
         ++nummer_;
-        zeile_.assign(spalten_, Zelle(std::string()));
+        // Every cell empty text again; text cells keep their memory for the next row.
+        zeile_.resize(spalten_);
+        for (Zelle& z : zeile_) {
+            if (auto* t = std::get_if<std::string>(&z))
+                t->clear();
+            else
+                z.emplace<std::string>();
+        }
     }
 
     // Delivers every row before row `zeile` (0-based) that has not gone out yet.
@@ -669,7 +702,7 @@ class Blatt {
                 break;
             }
             case LABELSST:
-                setzen(d, mappe_.text(u32(d, 6)));
+                text_setzen(d, mappe_.text(u32(d, 6)));
                 break;
             case LABEL:
             case RSTRING:
@@ -734,20 +767,41 @@ class Blatt {
                            " statt eines gültigen Datums.");
     }
 
+    // A text cell: while rows go out as they are read, written into the cell's own string.
+    void text_setzen(std::string_view d, std::string_view text) {
+        if (!strom_) {
+            setzen(d, std::string(text));
+            return;
+        }
+        Zelle& z = stelle(u16(d, 0), u16(d, 2));
+        if (auto* t = std::get_if<std::string>(&z))
+            t->assign(text);
+        else
+            z.emplace<std::string>(text);
+    }
+
+    // Where a cell stands in the row being filled, once the rows before it have gone out.
+    Zelle& stelle(std::uint16_t zeile, std::uint16_t spalte) {
+        pruefe(spalte < max_spalten, "Spalte außerhalb des Blatts");
+        formel_text_ = nullptr;
+        bis(zeile);
+        return zeile_[spalte];
+    }
+
     Zelle* setzen(std::string_view d, Zelle wert) {
         return setzen(u16(d, 0), u16(d, 2), std::move(wert));
     }
 
     // Stores a cell's value; where it now stands, until the next cell.
     Zelle* setzen(std::uint16_t zeile, std::uint16_t spalte, Zelle wert) {
+        if (strom_) {
+            // A cell given twice keeps the later value.
+            Zelle& z = stelle(zeile, spalte);
+            z = std::move(wert);
+            return &z;
+        }
         pruefe(spalte < max_spalten, "Spalte außerhalb des Blatts");
         formel_text_ = nullptr;
-        if (strom_) {
-            bis(zeile);
-            // A cell given twice keeps the later value.
-            zeile_[spalte] = std::move(wert);
-            return &zeile_[spalte];
-        }
         zellen_.push_back({zeile, spalte, std::move(wert)});
         zeilen_ = std::max<std::uint32_t>(zeilen_, std::uint32_t{zeile} + 1);
         spalten_ = std::max<std::size_t>(spalten_, std::size_t{spalte} + 1);

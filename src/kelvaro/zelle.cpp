@@ -66,6 +66,13 @@ std::string iso_datum(const Datum& d) {
     return out;
 }
 
+void datum_zeit_an(std::string& out, const DatumZeit& dz) {
+    auto tag = std::chrono::floor<std::chrono::days>(dz);
+    out += iso_datum(Datum{tag});
+    out += ' ';
+    out += uhrzeit_text(dz - tag);
+}
+
 std::string zelle_text(const Zelle& z) {
     struct Besucher {
         std::string operator()(std::monostate) const { return {}; }
@@ -75,8 +82,9 @@ std::string zelle_text(const Zelle& z) {
         std::string operator()(bool b) const { return b ? "True" : "False"; }
         std::string operator()(const Datum& d) const { return iso_datum(d); }
         std::string operator()(const DatumZeit& dz) const {
-            auto tag = std::chrono::floor<std::chrono::days>(dz);
-            return iso_datum(Datum{tag}) + " " + uhrzeit_text(dz - tag);
+            std::string out;
+            datum_zeit_an(out, dz);
+            return out;
         }
         std::string operator()(const Uhrzeit& u) const { return uhrzeit_text(u.seit_mitternacht); }
     };

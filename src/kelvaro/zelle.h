@@ -35,4 +35,7 @@ std::optional<Datum> kalendertag(std::int64_t jahr, std::int64_t monat, std::int
 // ISO form YYYY-MM-DD of a date.
 std::string iso_datum(const Datum& d);
 
+// The text form of a date with time as zelle_text gives it, appended to `out`.
+void datum_zeit_an(std::string& out, const DatumZeit& dz);
+
 }  // namespace kelvaro

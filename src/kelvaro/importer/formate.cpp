@@ -194,9 +194,12 @@ void json_wert(std::string& out, const Zelle& v) {
         void operator()(bool b) const { out += b ? "true" : "false"; }
         void operator()(const Datum& d) const { json_text(out, iso_datum(d)); }
         void operator()(const DatumZeit& dz) const {
-            std::string s = zelle_text(dz);
-            s[10] = 'T';
-            json_text(out, s);
+            // Digits, '-', ':' and '.', nothing to escape; the date and time joined by 'T'.
+            const std::size_t von = out.size();
+            out += '"';
+            datum_zeit_an(out, dz);
+            out[von + 11] = 'T';
+            out += '"';
         }
         void operator()(const Uhrzeit& u) const { json_text(out, zelle_text(u)); }
     };
@@ -536,11 +539,14 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
 
 void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
     // Every value's JSON length first, so that the text is written in one piece of its size.
-    roh_werte_.clear();
+    // Room for every column and the sheet (allocated for the first row).
+    roh_werte_.resize(roh_spalten_.size() + 1);
+    std::size_t n = 0;
     roh_json_.clear();
     std::size_t laenge = 2;  // the braces
     auto wert = [&](const std::string& praefix, std::string_view text) {
-        RohWert& w = roh_werte_.emplace_back(RohWert{&praefix, text});
+        RohWert& w = roh_werte_[n++];
+        w = {&praefix, text};
         w.laenge = json_laenge(text, w.schlicht);
         laenge += praefix.size() + w.laenge;
     };
@@ -565,16 +571,16 @@ void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
         // Other values are written as JSON here and copied below.
         std::size_t von = roh_json_.size();
         json_wert(roh_json_, z);
-        roh_werte_.push_back({&spalte.praefix, {}, von, roh_json_.size() - von});
+        roh_werte_[n++] = {&spalte.praefix, {}, von, roh_json_.size() - von};
         laenge += spalte.praefix.size() + roh_json_.size() - von;
     }
     if (!blatt_.empty() && !blatt_geschrieben) wert(blatt_praefix_, blatt_);
-    if (!roh_werte_.empty()) laenge -= 2;  // the first value has no ", " before it
+    if (n > 0) laenge -= 2;  // the first value has no ", " before it
 
     ziel.resize(laenge);
     char* z = ziel.data();
     *z++ = '{';
-    for (std::size_t i = 0; i < roh_werte_.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const RohWert& w = roh_werte_[i];
         std::string_view praefix = *w.praefix;
         if (i == 0) praefix.remove_prefix(2);

@@ -6,8 +6,10 @@
 #include <kelvaro/text.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 
@@ -22,13 +24,15 @@ const std::string& roh_json(const Position& p) {
 
 namespace importer {
 
-// The SHA-256 of a file as 64 lower-case hex digits, read in pieces of 64 KiB.
-std::string _sha256(const std::filesystem::path& pfad) {
+// The SHA-256 of a file as 64 lower-case hex digits, read in pieces of 64 KiB; nothing once
+// `abbrechen` is set.
+std::string _sha256(const std::filesystem::path& pfad, const std::atomic<bool>& abbrechen) {
     std::ifstream datei(pfad, std::ios::binary);
     if (!datei) datei_pruefen(pfad);  // throws with the reason
     Pruefsumme sha256(Pruefsumme::Verfahren::sha256);
     std::vector<char> puffer(65536);
     while (datei) {
+        if (abbrechen) return {};
         datei.read(puffer.data(), static_cast<std::streamsize>(puffer.size()));
         if (datei.gcount() > 0)
             sha256.hinzu(puffer.data(), static_cast<std::size_t>(datei.gcount()));
@@ -140,16 +144,27 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
     std::string datei = datei_name(pfad);
     std::string ext = endung(pfad);
 
-    DateiLeser leser(datei);
+    void (*lesen)(const std::filesystem::path&, ZeilenEmpfaenger&) = nullptr;
     if (ext == ".csv" || ext == ".txt")
-        lies_csv(pfad, leser);
+        lesen = lies_csv;
     else if (ext == ".xlsx" || ext == ".xlsm")
-        lies_xlsx(pfad, leser);
+        lesen = lies_xlsx;
     else if (ext == ".xls")
-        lies_xls(pfad, leser);
+        lesen = lies_xls;
     else
         throw ImportFehler("Dateityp " + (ext.empty() ? std::string("(ohne Endung)") : ext) +
                            " wird nicht unterstützt.");
+    // The file's digest is taken on a second thread while the file is read; a file that cannot
+    // be read ends it early (a huge file refused as too large is not read through).
+    std::atomic<bool> abbrechen = false;
+    auto sha256 =
+        std::async(std::launch::async, [&pfad, &abbrechen] { return _sha256(pfad, abbrechen); });
+    struct Abbrechen {
+        std::atomic<bool>& flag;
+        ~Abbrechen() { flag = true; }
+    } bei_fehler{abbrechen};
+    DateiLeser leser(datei);
+    lesen(pfad, leser);
     auto gefunden = leser.ende();
 
     if (gefunden.empty())
@@ -203,7 +218,7 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
         erg.warnungen.push_back(std::to_string(ohne) +
                                 " Position(en) ohne Unterhändler-/VO-Nummer.");
 
-    erg.sha256 = _sha256(pfad);
+    erg.sha256 = sha256.get();
     return erg;
 }
 

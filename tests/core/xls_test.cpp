@@ -290,7 +290,8 @@ TEST(XlsAufbau, GemeinsameTexteUeberFortsetzungssaetze) {
     // carries rich-text runs and extension data that run over into a third record; string 2
     // holds a character beyond the basic plane and a lone surrogate; string 3 ends its record
     // on a high surrogate and goes on compressed.
-    const std::string s0_anfang = b::u16(6) + std::string(1, '\0') + "a\xE9" "c";
+    const std::string s0_anfang =
+        b::u16(6) + std::string(1, '\0') + "a" + std::string(1, '\xE9') + "c";
     const std::string s0_rest =
         std::string(1, '\x01') + b::u16(0x00E4) + b::u16(0x20AC) + b::u16(0x4E2D);
     const std::string s1 = b::u16(2) + std::string(1, '\x0C') + b::u16(1) + b::u32(6) + "xy" +
@@ -308,11 +309,9 @@ TEST(XlsAufbau, GemeinsameTexteUeberFortsetzungssaetze) {
     };
     TempOrdner ordner;
     BlattSammler s;
-    lies_xls(
-        mappe_schreiben(
-            ordner, b::mappe(sst, {{"T", sst_zelle(0, 0) + sst_zelle(1, 1) + sst_zelle(2, 2) +
-                                             sst_zelle(3, 3)}})),
-        s);
+    lies_xls(mappe_schreiben(ordner, b::mappe(sst, {{"T", sst_zelle(0, 0) + sst_zelle(1, 1) +
+                                                              sst_zelle(2, 2) + sst_zelle(3, 3)}})),
+             s);
     ASSERT_EQ(s.blaetter.size(), 1u);
     EXPECT_EQ(s.blaetter[0].zeilen.at(0),
               (Zeile{std::string("aécä€中"), std::string("xy"), std::string("😀\uFFFDz"),

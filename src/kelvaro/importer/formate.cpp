@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -113,8 +113,8 @@ std::size_t json_laenge(std::string_view s, bool& schlicht) {
         auto c = static_cast<unsigned char>(s[i]);
         if (!MASKIEREN[c]) continue;
         schlicht = false;
-        bool kurz = c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' ||
-                    c == '\f';
+        bool kurz =
+            c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f';
         n += kurz ? 1 : 5;  // \" … \f, else \u00XX
     }
     return n;

@@ -162,7 +162,7 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
     struct Abbrechen {
         std::atomic<bool>& flag;
         ~Abbrechen() { flag = true; }
-    } bei_fehler{abbrechen};
+    } beim_verlassen{abbrechen};
     DateiLeser leser(datei);
     lesen(pfad, leser);
     auto gefunden = leser.ende();

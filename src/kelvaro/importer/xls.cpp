@@ -116,6 +116,24 @@ class Verbund {
         return inhalt;
     }
 
+    // The same stream as a view into the file where its sectors follow one another (as writers
+    // store a large stream), else gathered into `kopie`. The same sectors are checked.
+    std::string_view strom_sicht(std::uint32_t start, std::uint64_t laenge,
+                                 std::string& kopie) const {
+        const auto glieder = kette(start, fat_, sektoren_);
+        const std::uint64_t noetig = (laenge + groesse_ - 1) / groesse_;
+        bool am_stueck = noetig > 0 && glieder.size() >= noetig;
+        for (std::uint64_t k = 1; am_stueck && k < noetig; ++k)
+            am_stueck = glieder[k] == glieder[0] + k;
+        if (!am_stueck) {
+            kopie = strom(start, laenge);
+            return kopie;
+        }
+        const std::string_view erster = sektor(glieder[0]);
+        sektor(glieder[noetig - 1]);  // checks that the last one lies within the file
+        return std::string_view(erster.data(), static_cast<std::size_t>(laenge));
+    }
+
     // The whole directory: 128-byte entries in the chain that the header names.
     std::string verzeichnis() const {
         std::string inhalt;
@@ -181,7 +199,8 @@ bool gleich_ohne_fall(std::string_view a, std::string_view b) {
 }
 
 // The workbook stream: the directory's stream named Workbook (BIFF8), else Book (BIFF5).
-std::string arbeitsmappen_strom(const Verbund& v) {
+// Small streams are gathered into `kopie`; a large one may be a view into the file.
+std::string_view arbeitsmappen_strom(const Verbund& v, std::string& kopie) {
     const std::string verzeichnis = v.verzeichnis();
     std::optional<std::pair<std::uint32_t, std::uint32_t>> wurzel, workbook, book;
     for (std::size_t e = 0; e + 128 <= verzeichnis.size(); e += 128) {
@@ -203,9 +222,10 @@ std::string arbeitsmappen_strom(const Verbund& v) {
     }
     auto mappe = workbook ? workbook : book;
     pruefe(mappe.has_value(), "kein Workbook-Strom");
-    if (mappe->second >= 4096) return v.strom(mappe->first, mappe->second);
+    if (mappe->second >= 4096) return v.strom_sicht(mappe->first, mappe->second, kopie);
     pruefe(wurzel.has_value() && wurzel->first != ende_der_kette, "kein Mini-Stream");
-    return v.ministrom(mappe->first, mappe->second, v.strom(wurzel->first, wurzel->second));
+    kopie = v.ministrom(mappe->first, mappe->second, v.strom(wurzel->first, wurzel->second));
+    return kopie;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -859,7 +879,8 @@ void lies(const std::filesystem::path& pfad, ZeilenEmpfaenger& empfaenger, const
     const std::string inhalt = datei_inhalt(pfad);
     try {
         Verbund verbund(inhalt);
-        const std::string strom = arbeitsmappen_strom(verbund);
+        std::string kopie;
+        const std::string_view strom = arbeitsmappen_strom(verbund, kopie);
         const Mappe mappe = globale_lesen(strom);
         pruefe_blattanfaenge(mappe);
         std::uint64_t geliefert = 0;

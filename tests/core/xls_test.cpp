@@ -452,6 +452,19 @@ TEST(XlsAufbau, GrosserStromAusserhalbDesMiniStreams) {
     lies_xls(mappe_schreiben(ordner, strom), s);
     ASSERT_EQ(s.blaetter.at(0).zeilen.size(), 400u);
     EXPECT_EQ(s.blaetter[0].zeilen[399], Zeile{399.0});
+
+    // Sectors in file order are read in place, others gathered: the same rows either way.
+    BlattSammler rueckwaerts;
+    lies_xls(schreiben(ordner, "rueckwaerts.xls", b::verbund(strom, "Workbook", true)),
+             rueckwaerts);
+    EXPECT_EQ(rueckwaerts.blaetter.at(0).zeilen, s.blaetter[0].zeilen);
+
+    // A file that ends inside the stream's last sector is refused.
+    std::string kurz = b::verbund(strom);
+    kurz.erase(kurz.size() - 412);
+    EXPECT_THROW_MSG(
+        lies_xls(schreiben(ordner, "kurz.xls", kurz), *std::make_unique<BlattSammler>()),
+        ImportFehler, beschaedigt("kurz.xls"));
 }
 
 TEST(XlsAufbau, BeschaedigteSaetze) {

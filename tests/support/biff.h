@@ -98,8 +98,10 @@ inline std::string mappe(const std::string& globale, const std::vector<Blatt>& b
 }
 
 // A compound document (512-byte sectors) holding `strom` as its only stream; a stream below
-// 4096 bytes goes into the mini stream, as spreadsheet programs store it.
-inline std::string verbund(std::string_view strom, std::string_view name = "Workbook") {
+// 4096 bytes goes into the mini stream, as spreadsheet programs store it. `rueckwaerts` stores a
+// large stream's sectors in reverse order, so that its chain runs backwards through the file.
+inline std::string verbund(std::string_view strom, std::string_view name = "Workbook",
+                           bool rueckwaerts = false) {
     constexpr std::uint32_t ende = 0xFFFFFFFE, fat_sektor = 0xFFFFFFFD;
     const bool mini = strom.size() < 4096;
     std::string behaelter(strom);
@@ -117,9 +119,18 @@ inline std::string verbund(std::string_view strom, std::string_view name = "Work
     // mini allocation table.
     const std::size_t sektoren = 2 + inhalt_sektoren + (mini ? 1 : 0);
     if (sektoren > 128) throw std::length_error("Testmappe zu groß");
+    rueckwaerts = rueckwaerts && !mini;
     std::string fat = u32(fat_sektor) + u32(ende);
-    for (std::size_t k = 0; k < inhalt_sektoren; ++k)
-        fat += u32(k + 1 == inhalt_sektoren ? ende : static_cast<std::uint32_t>(3 + k));
+    for (std::size_t k = 0; k < inhalt_sektoren; ++k) {
+        // The sector at place k holds the stream's piece k, or backwards piece n-1-k.
+        const bool letztes = rueckwaerts ? k == 0 : k + 1 == inhalt_sektoren;
+        fat += u32(letztes ? ende : static_cast<std::uint32_t>(rueckwaerts ? 1 + k : 3 + k));
+    }
+    if (rueckwaerts) {
+        std::string umgekehrt;
+        for (std::size_t k = inhalt_sektoren; k-- > 0;) umgekehrt += behaelter.substr(k * 512, 512);
+        behaelter = umgekehrt;
+    }
     if (mini) fat += u32(ende);
     fat.resize(512, '\xFF');
 
@@ -138,7 +149,9 @@ inline std::string verbund(std::string_view strom, std::string_view name = "Work
     std::string verzeichnis =
         eintrag("Root Entry", 5, mini ? 2 : ende,
                 mini ? static_cast<std::uint32_t>((strom.size() + 63) / 64 * 64) : 0) +
-        eintrag(name, 2, mini ? 0 : 2, static_cast<std::uint32_t>(strom.size()));
+        eintrag(name, 2,
+                mini ? 0 : static_cast<std::uint32_t>(rueckwaerts ? 1 + inhalt_sektoren : 2),
+                static_cast<std::uint32_t>(strom.size()));
     verzeichnis.resize(512, '\0');
 
     std::string kopf("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);

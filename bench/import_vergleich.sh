@@ -5,7 +5,9 @@
 # rows the format holds), and measures, in one run on this machine, lies_datei against openpyxl
 # (read-only), xlrd and Python's csv.DictReader. Both sides count their fastest of three: the fastest of three
 # repetitions of the benchmark (each the mean of its iterations) and the fastest of three reads
-# in one Python process. Prints the ratios, and what the reader alone takes (rows dropped).
+# in one Python process. Prints the ratios, what the reader alone takes (rows dropped), and the
+# floor: the reader alone plus copying the positions (what making the result costs), with the
+# highest ratio that floor allows.
 # usage: bench/import_vergleich.sh [BUILDORDNER] [ZEILEN]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,10 +34,13 @@ datei, py, ergebnis = sys.argv[1], sys.argv[2].split(), sys.argv[3]
 laeufe = [b for b in json.load(open(ergebnis))["benchmarks"] if b.get("run_type") == "iteration"]
 def bester(name):
     return min((b for b in laeufe if b["name"].startswith(name)), key=lambda b: b["real_time"])
-b, lesen = bester("BM_lies_datei"), bester("BM_nur_lesen")
-ms = b["real_time"]
+b, lesen, kopie = bester("BM_lies_datei"), bester("BM_nur_lesen"), bester("BM_positionen_kopieren")
+ms, py_ms = b["real_time"], float(py[0]) * 1000
+boden = lesen["real_time"] + kopie["real_time"]
 print(f"{datei}: lies_datei {ms:.0f} ms (davon Lesen ohne Positionen {lesen['real_time']:.0f} ms), "
       f"{int(b['positionen'])} Positionen, Spitze {b['spitze_mb']:.0f} MB; "
-      f"Python {float(py[0])*1000:.0f} ms ({py[1]} Zeilen); Faktor {float(py[0])*1000/ms:.1f}")
+      f"Python {py_ms:.0f} ms ({py[1]} Zeilen); Faktor {py_ms/ms:.1f}; "
+      f"Boden (Lesen + Positionen kopieren {kopie['real_time']:.0f} ms) {boden:.0f} ms, "
+      f"also höchstens Faktor {py_ms/boden:.1f}")
 PY
 done

@@ -104,10 +104,15 @@ class Verbund {
 
     // A stream of the given length from its chain of sectors.
     std::string strom(std::uint32_t start, std::uint64_t laenge) const {
+        return sammeln(kette(start, fat_, sektoren_), laenge);
+    }
+
+    // The first `laenge` bytes of the sectors `glieder`, in their order.
+    std::string sammeln(const std::vector<std::uint32_t>& glieder, std::uint64_t laenge) const {
         std::string inhalt;
         // Sized once: no stream is longer than the file that holds it.
         inhalt.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(laenge, d_.size())));
-        for (std::uint32_t nr : kette(start, fat_, sektoren_)) {
+        for (std::uint32_t nr : glieder) {
             if (inhalt.size() >= laenge) break;
             inhalt.append(sektor(nr));
         }
@@ -126,7 +131,7 @@ class Verbund {
         for (std::uint64_t k = 1; am_stueck && k < noetig; ++k)
             am_stueck = glieder[k] == glieder[0] + k;
         if (!am_stueck) {
-            kopie = strom(start, laenge);
+            kopie = sammeln(glieder, laenge);
             return kopie;
         }
         const std::string_view erster = sektor(glieder[0]);

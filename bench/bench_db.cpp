@@ -51,7 +51,7 @@ const ImportErgebnis& daten() {
             p.dienst = "Mobil";
             p.quelle = e.datei;
             p.roh = "{\"Zeitraum\": \"2026.10.01-2026.10.07\", \"Verguetungsart\": \"" +
-                    p.provisionsart + "\", \"Unterhaendler\": \"" + p.kennung +
+                    p.provisionsart.str() + "\", \"Unterhaendler\": \"" + p.kennung.str() +
                     "\", \"Betrag\": " + std::to_string(p.betrag_cent / 100.0) + "}";
             e.positionen.push_back(std::move(p));
         }
@@ -119,14 +119,14 @@ fs::path frische_serverdatenbank() {
 // The row of one position in COPY's text form (the benchmark's texts need no escapes).
 std::string copy_zeile(const Position& p, std::int64_t n) {
     std::string z = "1\t\\N\t" + std::to_string(n);
-    for (const std::string* t : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
-        z += "\t" + *t;
+    for (const Feldtext* t : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
+        (z += "\t") += *t;
     z += "\t2026-01-01";
-    for (const std::string* t : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name, &p.tarif,
-                                 &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
-        z += "\t" + *t;
+    for (const Feldtext* t : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name, &p.tarif,
+                              &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
+        (z += "\t") += *t;
     z += "\t" + std::to_string(p.betrag_cent) + "\t" + std::to_string(p.betrag_cent) +
-         "\t100\t0\t" + p.roh + "\t" + std::to_string(n) + "\n";
+         "\t100\t0\t" + p.roh.str() + "\t" + std::to_string(n) + "\n";
     return z;
 }
 
@@ -199,17 +199,15 @@ void BM_server_bare_insert(benchmark::State& state) {
             for (std::size_t i = start; i < start + STAPEL; ++i) {
                 const auto& p = alle[i];
                 werte.push_back(std::to_string(++n));
-                for (const std::string* t :
-                     {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
-                    werte.push_back(*t);
+                for (const Feldtext* t : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
+                    werte.push_back(t->str());
                 werte.push_back("2026-01-01");
-                for (const std::string* t :
-                     {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name, &p.tarif, &p.netz,
-                      &p.dienst, &p.aktionscode, &p.quelle})
-                    werte.push_back(*t);
+                for (const Feldtext* t : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
+                                          &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
+                    werte.push_back(t->str());
                 werte.push_back(std::to_string(p.betrag_cent));
                 werte.push_back(std::to_string(p.betrag_cent));
-                werte.push_back(p.roh);
+                werte.push_back(p.roh.str());
                 werte.push_back(std::to_string(n));
             }
             zeiger.clear();
@@ -267,15 +265,15 @@ void BM_bare_insert(benchmark::State& state) {
             s.reset();
             int i = 1;
             s.bind(i++, ++n);
-            for (const std::string* t : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
-                s.bindNoCopy(i++, *t);
+            for (const Feldtext* t : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
+                s.bind(i++, t->str());
             s.bind(i++, "2026-01-01");
-            for (const std::string* t : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
-                                         &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
-                s.bindNoCopy(i++, *t);
+            for (const Feldtext* t : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
+                                      &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
+                s.bind(i++, t->str());
             s.bind(i++, p.betrag_cent);
             s.bind(i++, p.betrag_cent);
-            s.bindNoCopy(i++, p.roh);
+            s.bind(i++, p.roh.str());
             s.bind(i++, std::to_string(n));
             s.exec();
         }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <kelvaro/fehler.h>
+#include <kelvaro/feldtext.h>
 #include <kelvaro/money.h>
 #include <kelvaro/zelle.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -29,39 +31,90 @@ class ImportFehler : public Fehler {
     using Fehler::Fehler;
 };
 
-// One statement line as read.
+// One statement line as read. Read from a file, its texts look into the store of the Positionen
+// that hold it (see Feldtext); a copy of a position has texts of its own.
 struct Position {
-    std::string anbieter;
-    std::string zeitraum;
-    std::string provisionsart;
-    std::string kennung;
+    Feldtext anbieter;
+    Feldtext zeitraum;
+    Feldtext provisionsart;
+    Feldtext kennung;
     std::optional<Datum> datum;
-    std::string rufnummer;
-    std::string imei;
-    std::string geraet;
-    std::string vorname;
-    std::string name;
-    std::string tarif;
+    Feldtext rufnummer;
+    Feldtext imei;
+    Feldtext geraet;
+    Feldtext vorname;
+    Feldtext name;
+    Feldtext tarif;
     Cent betrag_cent = 0;
-    std::string netz;
-    std::string dienst;
-    std::string aktionscode;
-    std::string quelle;
+    Feldtext netz;
+    Feldtext dienst;
+    Feldtext aktionscode;
+    Feldtext quelle;
     // The whole source row, header text → cell value, held as its JSON object text (written once
     // while reading: statements have tens of thousands of rows). See roh_json.
-    std::string roh = "{}";
+    Feldtext roh = Feldtext::geliehen("{}");
 };
 
 // The source row of a position as JSON object text, exactly as the database stores it:
 // {"Zeitraum": "2026.10.01-2026.10.07", "Betrag": 12.5, "_blatt": "All"}.
-const std::string& roh_json(const Position& p);
+std::string_view roh_json(const Position& p);
+
+// The positions read from one file, together with the store of their texts: moved, the texts go
+// along; copied, every position gets texts of its own. A position moved in from elsewhere must
+// bring its texts with it (its own, or its store taken over with `texte().uebernehmen`).
+class Positionen {
+  public:
+    using value_type = Position;
+    using iterator = std::vector<Position>::iterator;
+    using const_iterator = std::vector<Position>::const_iterator;
+
+    Positionen() = default;
+    Positionen(std::vector<Position> liste) : liste_(std::move(liste)) {}
+    Positionen(std::initializer_list<Position> liste) : liste_(liste) {}
+    Positionen(const Positionen& o) : liste_(o.liste_) {}
+    Positionen(Positionen&&) noexcept = default;
+    Positionen& operator=(const Positionen& o) {
+        if (this != &o) *this = Positionen(o);
+        return *this;
+    }
+    Positionen& operator=(Positionen&&) noexcept = default;
+
+    // The store that keeps the texts of positions read into this list.
+    TextLager& texte() { return texte_; }
+    operator const std::vector<Position>&() const { return liste_; }
+
+    iterator begin() { return liste_.begin(); }
+    iterator end() { return liste_.end(); }
+    const_iterator begin() const { return liste_.begin(); }
+    const_iterator end() const { return liste_.end(); }
+    std::size_t size() const { return liste_.size(); }
+    bool empty() const { return liste_.empty(); }
+    Position& operator[](std::size_t i) { return liste_[i]; }
+    const Position& operator[](std::size_t i) const { return liste_[i]; }
+    const Position& at(std::size_t i) const { return liste_.at(i); }
+    Position& front() { return liste_.front(); }
+    const Position& front() const { return liste_.front(); }
+    Position& back() { return liste_.back(); }
+    const Position& back() const { return liste_.back(); }
+    Position* data() { return liste_.data(); }
+    std::size_t capacity() const { return liste_.capacity(); }
+    void reserve(std::size_t n) { liste_.reserve(n); }
+    void push_back(const Position& p) { liste_.push_back(p); }
+    void push_back(Position&& p) { liste_.push_back(std::move(p)); }
+    Position& emplace_back() { return liste_.emplace_back(); }
+    void pop_back() { liste_.pop_back(); }
+
+  private:
+    std::vector<Position> liste_;
+    TextLager texte_;
+};
 
 // The result of reading one file.
 struct ImportErgebnis {
     std::string datei;   // file name without folder
     std::string sha256;  // 64 lower-case hex digits of the whole file
     std::string format;  // recognised format keys, sorted, joined with "+"
-    std::vector<Position> positionen;
+    Positionen positionen;
     std::vector<std::string> warnungen;
 };
 

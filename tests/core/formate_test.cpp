@@ -21,10 +21,10 @@ const Zeile FREENET_KOPF{t("Zeitraum"),       t("Verguetungsart"), t("Unterhaend
                          t("Haendlernummer"), t("Aktiv"),          t("Rufnummer"),
                          t("Betrag"),         t("Tarif")};
 
-std::vector<Position> lesen(const std::vector<Zeile>& rows, const std::string& blatt = "") {
+Positionen lesen(const std::vector<Zeile>& rows, const std::string& blatt = "") {
     auto erg = _tabellen_aus_rows(rows, "liste.csv", blatt);
     if (!erg) return {};
-    return std::move(erg->second);
+    return std::move(erg->positionen);
 }
 
 }  // namespace
@@ -126,11 +126,11 @@ TEST(Tabelle, kopfInZeileFuenfUndNichtInZeile41) {
     rows.push_back({t("Aktivierung"), t("4711"), t("2026.10.01-2026.10.07"), t("12,50")});
     auto erg = _tabellen_aus_rows(rows, "liste.csv", "");
     ASSERT_TRUE(erg);
-    EXPECT_EQ(erg->first->key(), "freenet");
-    ASSERT_EQ(erg->second.size(), 1u);
-    EXPECT_EQ(erg->second[0].kennung, "4711");
-    EXPECT_EQ(erg->second[0].betrag_cent, 1250);
-    EXPECT_EQ(erg->second[0].zeitraum, "2026.10.01-2026.10.07");
+    EXPECT_EQ(erg->format->key(), "freenet");
+    ASSERT_EQ(erg->positionen.size(), 1u);
+    EXPECT_EQ(erg->positionen[0].kennung, "4711");
+    EXPECT_EQ(erg->positionen[0].betrag_cent, 1250);
+    EXPECT_EQ(erg->positionen[0].zeitraum, "2026.10.01-2026.10.07");
 
     std::vector<Zeile> tief(40, Zeile{t("Titel")});
     tief.push_back(FREENET_KOPF);
@@ -252,7 +252,7 @@ TEST(Tabelle, leerzeilenBeendenDieTabelleErstAbDer21ten) {
     EXPECT_FALSE(leser.zeile(1'000'000'000, {t("W"), t("A"), t("3"), t(""), t(""), t(""), t("3")}));
     auto erg = std::move(leser).ergebnis();
     ASSERT_TRUE(erg);
-    EXPECT_EQ(erg->second.size(), 2u);
+    EXPECT_EQ(erg->positionen.size(), 2u);
 }
 
 TEST(Tabelle, kurzeLangeZeilenUndDoppelteKoepfe) {
@@ -296,6 +296,6 @@ TEST(Tabelle, rohSchreibtWerteAlsJson) {
 TEST(Tabelle, kopfOhneDatenZaehltAlsGefundenOhnePositionen) {
     auto erg = _tabellen_aus_rows({FREENET_KOPF, {}, {t(" ")}}, "x.csv", "");
     ASSERT_TRUE(erg);
-    EXPECT_TRUE(erg->second.empty());
+    EXPECT_TRUE(erg->positionen.empty());
     EXPECT_FALSE(_tabellen_aus_rows({}, "x.csv", ""));
 }

@@ -68,7 +68,7 @@ TEST(LiesDatei, csvInWindows1252UndMitBom) {
         EXPECT_EQ(erg.positionen[1].betrag_cent, -500);
         EXPECT_EQ(erg.warnungen,
                   std::vector<std::string>{"1 Position(en) ohne Unterhändler-/VO-Nummer."});
-        EXPECT_EQ(p.roh.substr(0, 14), "{\"Zeitraum\": \"");
+        EXPECT_EQ(p.roh.sicht().substr(0, 14), "{\"Zeitraum\": \"");
     }
 }
 
@@ -82,7 +82,7 @@ TEST(LiesDatei, vodafoneNurErsteSeite) {
     EXPECT_EQ(erg.positionen[2].zeitraum, "CY202609UM");
     EXPECT_EQ(erg.positionen[0].datum, d(2026, 9, 1));
     EXPECT_EQ(erg.positionen[0].betrag_cent, 1050);
-    EXPECT_NE(erg.positionen[0].roh.find("\"_blatt\": \"All\""), std::string::npos);
+    EXPECT_NE(erg.positionen[0].roh.sicht().find("\"_blatt\": \"All\""), std::string::npos);
 
     EXPECT_THROW_MSG(lies_datei(FIXTURES / "vodafone_deckblatt.xlsx"), ImportFehler,
                      "Auf der ersten Seite von „vodafone_deckblatt.xlsx“ wurde keine "
@@ -105,7 +105,7 @@ TEST(LiesDatei, freenetAufZweiBlaettern) {
     EXPECT_EQ(p[3].datum, d(2026, 10, 9));
     EXPECT_EQ(p[3].betrag_cent, 3000);
     EXPECT_EQ(p[3].zeitraum, "2026.10.08-2026.10.14");
-    EXPECT_NE(p[3].roh.find("\"_blatt\": \"KW41\""), std::string::npos);
+    EXPECT_NE(p[3].roh.sicht().find("\"_blatt\": \"KW41\""), std::string::npos);
 }
 
 TEST(LiesDatei, ohneBekannteTabelle) {
@@ -165,7 +165,7 @@ TEST(LiesDatei, kopfZuTiefUndLeerzeilenLueckenKurzeUndLangeZeilen) {
     EXPECT_EQ(p[1].roh,
               "{\"Zeitraum\": \"W\", \"Verguetungsart\": \"Kurz\", \"Unterhaendler\": \"2\"}");
     EXPECT_EQ(p[2].betrag_cent, 300);
-    EXPECT_EQ(p[2].roh.find("zuviel"), std::string::npos);
+    EXPECT_EQ(p[2].roh.sicht().find("zuviel"), std::string::npos);
     EXPECT_EQ(p[3].provisionsart, "Nach 20 Leerzeilen");
 }
 

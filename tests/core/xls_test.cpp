@@ -179,10 +179,17 @@ TEST(XlsLesen, FehlendeDatei) {
 // formulas computed: both must give the same positions.
 
 std::string position_text(const Position& p) {
-    return p.anbieter + "|" + p.zeitraum + "|" + p.provisionsart + "|" + p.kennung + "|" +
-           (p.datum ? iso_datum(*p.datum) : "-") + "|" + p.rufnummer + "|" + p.imei + "|" +
-           p.geraet + "|" + p.vorname + "|" + p.name + "|" + p.tarif + "|" +
-           std::to_string(p.betrag_cent) + "|" + p.netz + "|" + p.dienst + "|" + p.aktionscode;
+    const std::string datum = p.datum ? iso_datum(*p.datum) : "-";
+    const std::string betrag = std::to_string(p.betrag_cent);
+    std::string out;
+    for (std::string_view teil :
+         {p.anbieter.sicht(), p.zeitraum.sicht(), p.provisionsart.sicht(), p.kennung.sicht(),
+          std::string_view(datum), p.rufnummer.sicht(), p.imei.sicht(), p.geraet.sicht(),
+          p.vorname.sicht(), p.name.sicht(), p.tarif.sicht(), std::string_view(betrag),
+          p.netz.sicht(), p.dienst.sicht(), p.aktionscode.sicht()})
+        (out += teil) += '|';
+    out.pop_back();
+    return out;
 }
 
 TEST(XlsZwillinge, GleichePositionenWieDieXlsxMappe) {

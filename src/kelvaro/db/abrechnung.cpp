@@ -283,9 +283,11 @@ std::vector<std::string> fingerabdruecke(const std::vector<Position>& positionen
     werte.reserve(positionen.size());
     for (const auto& p : positionen) {
         auto datum = datum_text(p);
-        werte.push_back({p.anbieter, p.zeitraum, p.provisionsart, p.kennung,
-                         datum ? FpWert{*datum} : FpWert{std::monostate{}}, p.rufnummer, p.imei,
-                         p.vorname, p.name, p.tarif, p.dienst, p.aktionscode, p.betrag_cent});
+        auto t = [](const Feldtext& f) { return FpWert{f.str()}; };
+        werte.push_back({t(p.anbieter), t(p.zeitraum), t(p.provisionsart), t(p.kennung),
+                         datum ? FpWert{*datum} : FpWert{std::monostate{}}, t(p.rufnummer),
+                         t(p.imei), t(p.vorname), t(p.name), t(p.tarif), t(p.dienst),
+                         t(p.aktionscode), p.betrag_cent});
     }
     return fingerabdruecke(werte);
 }
@@ -369,14 +371,14 @@ std::int64_t Datenbank::importieren(std::int64_t aid, const ImportErgebnis& erg)
             pos->ganz(aid);
             pos->ganz(datei_id);
             pos->ganz(++reihenfolge);
-            for (const std::string* s : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
+            for (const Feldtext* s : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung})
                 pos->text(*s);
             if (z.datum)
                 pos->text(*z.datum);
             else
                 pos->null();
-            for (const std::string* s : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
-                                         &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
+            for (const Feldtext* s : {&p.rufnummer, &p.imei, &p.geraet, &p.vorname, &p.name,
+                                      &p.tarif, &p.netz, &p.dienst, &p.aktionscode, &p.quelle})
                 pos->text(*s);
             pos->ganz(p.betrag_cent);
             pos->ganz(betrag);

@@ -9,10 +9,6 @@
 #include <cstring>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace kelvaro::importer {
 
 namespace {
@@ -20,18 +16,6 @@ namespace {
 using namespace std::chrono;
 
 const Zelle ABWESEND{};
-
-// Asks for the not yet touched memory [p, p + n) in large pages where the system gives them on
-// request (Linux): tens of megabytes of positions then cost a few hundred page faults instead
-// of tens of thousands. Elsewhere, or when refused, nothing changes.
-void grosse_seiten([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
-#ifdef __linux__
-    constexpr std::uintptr_t seite = 2u << 20;
-    auto anfang = (reinterpret_cast<std::uintptr_t>(p) + seite - 1) & ~(seite - 1);
-    auto ende = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(seite - 1);
-    if (ende > anfang) madvise(reinterpret_cast<void*>(anfang), ende - anfang, MADV_HUGEPAGE);
-#endif
-}
 
 bool ist_leer(const Zelle& v) {
     if (std::holds_alternative<std::monostate>(v)) return true;
@@ -206,7 +190,7 @@ void json_wert(std::string& out, const Zelle& v) {
     std::visit(Besucher{out}, v);
 }
 
-std::string netz_von(std::string_view artikel) {
+std::string_view netz_von(std::string_view artikel) {
     std::string klein = text::klein(artikel);
     if (klein.find("otelo") != std::string::npos) return "otelo";
     if (klein.find("cable") != std::string::npos) return "Cable";
@@ -300,29 +284,30 @@ const Zelle& Datensatz::zelle(std::size_t spalte) const {
     return platz < zeile_.size() ? zeile_[platz] : ABWESEND;
 }
 
-std::string Datensatz::text(std::initializer_list<std::size_t> spalten) const {
-    std::string t;
-    text_in(t, spalten);
-    return t;
-}
-
-void Datensatz::text_in(std::string& ziel, std::initializer_list<std::size_t> spalten) const {
+std::string_view Datensatz::erster_text(std::initializer_list<std::size_t> spalten,
+                                        std::string& anders) const {
     for (auto spalte : spalten) {
         const Zelle& z = zelle(spalte);
         if (auto* s = std::get_if<std::string>(&z)) {
-            // Text, the common case, goes straight into its place.
+            // Text, the common case, is read in place.
             std::string_view t = text::strip_view(*s);
-            if (t.empty()) continue;
-            ziel.assign(t);
-            return;
+            if (!t.empty()) return t;
+            continue;
         }
-        std::string t = _text(z);
-        if (!t.empty()) {
-            ziel = std::move(t);
-            return;
-        }
+        anders = _text(z);
+        if (!anders.empty()) return anders;
     }
-    ziel.clear();
+    return {};
+}
+
+std::string Datensatz::text(std::initializer_list<std::size_t> spalten) const {
+    std::string anders;
+    return std::string(erster_text(spalten, anders));
+}
+
+void Datensatz::text_in(Feldtext& ziel, std::initializer_list<std::size_t> spalten) const {
+    std::string anders;
+    ziel = texte_.behalten(erster_text(spalten, anders));
 }
 
 bool Format::passt(const std::vector<std::string>& header_norm) const {
@@ -397,10 +382,10 @@ std::span<const std::string_view> VodafoneFormat::spalten() const {
     return VODAFONE_SPALTEN;
 }
 
-bool FreenetFormat::zeile(const Datensatz& row, const std::string& quelle, Position& p) const {
+bool FreenetFormat::zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const {
     row.text_in(p.provisionsart, {F_VERGUETUNGSART});
     if (p.provisionsart.empty() && ist_leer(row.zelle(F_BETRAG))) return false;
-    p.anbieter = FREENET;
+    p.anbieter = Feldtext::geliehen(FREENET);
     row.text_in(p.zeitraum, {F_ZEITRAUM});
     row.text_in(p.kennung, {F_UNTERHAENDLER, F_HAENDLERNUMMER});
     p.datum = _datum(row.zelle(F_AKTIV));
@@ -418,17 +403,17 @@ bool FreenetFormat::zeile(const Datensatz& row, const std::string& quelle, Posit
     return true;
 }
 
-bool VodafoneFormat::zeile(const Datensatz& row, const std::string& quelle, Position& p) const {
+bool VodafoneFormat::zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const {
     std::string artikel = row.text({V_ARTIKELBEZEICHNUNG});
     const Zelle& praemie = row.zelle(V_PRAEMIE);
     bool praemie_leer =
         std::holds_alternative<std::monostate>(praemie) ||
         (std::holds_alternative<std::string>(praemie) && std::get<std::string>(praemie).empty());
     if (artikel.empty() && praemie_leer) return false;
-    p.anbieter = VODAFONE;
+    p.anbieter = Feldtext::geliehen(VODAFONE);
     row.text_in(p.zeitraum, {V_ABRECHNUNGSLAUF});
-    p.netz = netz_von(artikel);
-    p.provisionsart = std::move(artikel);
+    p.netz = Feldtext::geliehen(netz_von(artikel));
+    p.provisionsart = row.behalten(artikel);
     row.text_in(p.kennung, {V_VONR});
     p.datum = _datum(row.zelle(V_ANSCHALTDATUM));
     row.text_in(p.rufnummer, {V_RUFNUMMER});
@@ -450,7 +435,10 @@ const std::vector<const Format*>& FORMATE() {
 }
 
 TabellenLeser::TabellenLeser(std::string quelle, std::string blatt)
-    : quelle_(std::move(quelle)), blatt_(std::move(blatt)), blatt_praefix_(", \"_blatt\": ") {}
+    : quelle_(std::move(quelle)),
+      quelle_text_(positionen_.texte().behalten(quelle_)),
+      blatt_(std::move(blatt)),
+      blatt_praefix_(", \"_blatt\": ") {}
 
 bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
     if (fertig_ || nummer <= letzte_nummer_) return !fertig_;
@@ -481,7 +469,7 @@ bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
     // Built where it will stay: a position is large, and statements have many.
     Position& p = positionen_.emplace_back();
     try {
-        if (!format_->zeile(Datensatz(spalten_, zeile), quelle_, p)) {
+        if (!format_->zeile(Datensatz(spalten_, zeile, positionen_.texte()), quelle_text_, p)) {
             positionen_.pop_back();
             uebersprungen_.push_back(nummer);
             return true;
@@ -537,7 +525,7 @@ void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
     }
 }
 
-void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
+void TabellenLeser::roh_text(const Zeile& zeile, Feldtext& ziel) {
     // Every value's JSON length first, so that the text is written in one piece of its size.
     // Room for every column and the sheet (allocated for the first row).
     roh_werte_.resize(roh_spalten_.size() + 1);
@@ -577,8 +565,8 @@ void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
     if (!blatt_.empty() && !blatt_geschrieben) wert(blatt_praefix_, blatt_);
     if (n > 0) laenge -= 2;  // the first value has no ", " before it
 
-    ziel.resize(laenge);
-    char* z = ziel.data();
+    char* const anfang = positionen_.texte().platz(laenge);
+    char* z = anfang;
     *z++ = '{';
     for (std::size_t i = 0; i < n; ++i) {
         const RohWert& w = roh_werte_[i];
@@ -594,16 +582,17 @@ void TabellenLeser::roh_text(const Zeile& zeile, std::string& ziel) const {
         }
     }
     *z++ = '}';
-    assert(z == ziel.data() + ziel.size());
+    assert(z == anfang + laenge);
+    ziel = Feldtext::geliehen({anfang, laenge});
 }
 
-std::optional<std::pair<const Format*, std::vector<Position>>> TabellenLeser::ergebnis() && {
+std::optional<Tabelle> TabellenLeser::ergebnis() && {
     if (!format_) return std::nullopt;
-    return std::make_pair(format_, std::move(positionen_));
+    return Tabelle{format_, std::move(positionen_)};
 }
 
-std::optional<std::pair<const Format*, std::vector<Position>>> _tabellen_aus_rows(
-    const std::vector<Zeile>& rows, const std::string& quelle, const std::string& blatt) {
+std::optional<Tabelle> _tabellen_aus_rows(const std::vector<Zeile>& rows, const std::string& quelle,
+                                          const std::string& blatt) {
     TabellenLeser leser(quelle, blatt);
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (!leser.zeile(i + 1, rows[i])) break;

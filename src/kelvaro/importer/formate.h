@@ -25,21 +25,29 @@ std::string _text(const Zelle& v);
 // Throws UngueltigerWert for a serial number beyond the representable years.
 std::optional<Datum> _datum(const Zelle& v);
 
-// One data row: its cells by the number of a column the format reads (see Format::spalten).
+// One data row: its cells by the number of a column the format reads (see Format::spalten),
+// and the store that keeps the texts of its position.
 class Datensatz {
   public:
-    Datensatz(const std::vector<std::size_t>& spalten, const Zeile& zeile)
-        : spalten_(spalten), zeile_(zeile) {}
+    Datensatz(const std::vector<std::size_t>& spalten, const Zeile& zeile, TextLager& texte)
+        : spalten_(spalten), zeile_(zeile), texte_(texte) {}
     // The cell of a column, absent when the sheet or the row lacks it.
     const Zelle& zelle(std::size_t spalte) const;
     // The first of the columns whose text is not empty; empty text if none.
     std::string text(std::initializer_list<std::size_t> spalten) const;
-    // The same, written into `ziel`.
-    void text_in(std::string& ziel, std::initializer_list<std::size_t> spalten) const;
+    // The same, kept in the store and set as `ziel`.
+    void text_in(Feldtext& ziel, std::initializer_list<std::size_t> spalten) const;
+    // Text kept in the store.
+    Feldtext behalten(std::string_view text) const { return texte_.behalten(text); }
 
   private:
+    // The first text as above: a view into the row, or into `anders` for a cell that is no text.
+    std::string_view erster_text(std::initializer_list<std::size_t> spalten,
+                                 std::string& anders) const;
+
     const std::vector<std::size_t>& spalten_;  // column number → place in the row
     const Zeile& zeile_;
+    TextLager& texte_;
 };
 
 class Format {
@@ -54,7 +62,7 @@ class Format {
     // True when every required name, folded, occurs among the folded cells of a candidate row.
     bool passt(const std::vector<std::string>& header_norm) const;
     // Fills the fresh position `p` from a data row; false for a row to be skipped.
-    virtual bool zeile(const Datensatz& row, const std::string& quelle, Position& p) const = 0;
+    virtual bool zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const = 0;
 };
 
 class FreenetFormat final : public Format {
@@ -65,7 +73,7 @@ class FreenetFormat final : public Format {
         return {"Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"};
     }
     std::span<const std::string_view> spalten() const override;
-    bool zeile(const Datensatz& row, const std::string& quelle, Position& p) const override;
+    bool zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const override;
 };
 
 class VodafoneFormat final : public Format {
@@ -76,7 +84,13 @@ class VodafoneFormat final : public Format {
         return {"Anschaltdatum", "Artikelbezeichnung", "Vo-Nr"};
     }
     std::span<const std::string_view> spalten() const override;
-    bool zeile(const Datensatz& row, const std::string& quelle, Position& p) const override;
+    bool zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const override;
+};
+
+// The statement table of one sheet: its format and its positions.
+struct Tabelle {
+    const Format* format;
+    Positionen positionen;
 };
 
 // The formats in the order they are tried.
@@ -92,7 +106,7 @@ class TabellenLeser {
     // Makes room for the positions of a sheet of about this many rows.
     void zeilen_erwartet(std::uint64_t anzahl);
     // Nothing when no header row was found, else the format and the positions read (maybe none).
-    std::optional<std::pair<const Format*, std::vector<Position>>> ergebnis() &&;
+    std::optional<Tabelle> ergebnis() &&;
     // The numbers of the rows that held something but were skipped by the format's rule (no
     // amount), in reading order.
     const std::vector<std::uint64_t>& uebersprungen() const { return uebersprungen_; }
@@ -100,9 +114,11 @@ class TabellenLeser {
   private:
     void kopf_uebernehmen(const Format* format, const Zeile& kopf,
                           const std::vector<std::string>& norm);
-    void roh_text(const Zeile& zeile, std::string& ziel) const;
+    void roh_text(const Zeile& zeile, Feldtext& ziel);
 
     std::string quelle_;
+    Positionen positionen_;
+    Feldtext quelle_text_;  // the file name, kept once for all positions
     std::string blatt_;
     const Format* format_ = nullptr;
     std::uint64_t letzte_nummer_ = 0;
@@ -125,14 +141,13 @@ class TabellenLeser {
         std::size_t laenge = 0;  // as JSON
         bool schlicht = true;    // the text needs no escaping
     };
-    mutable std::vector<RohWert> roh_werte_;
-    mutable std::string roh_json_;
-    std::vector<Position> positionen_;
+    std::vector<RohWert> roh_werte_;
+    std::string roh_json_;
     std::vector<std::uint64_t> uebersprungen_;
 };
 
 // A whole sheet at once (the rows' places are their row numbers).
-std::optional<std::pair<const Format*, std::vector<Position>>> _tabellen_aus_rows(
-    const std::vector<Zeile>& rows, const std::string& quelle, const std::string& blatt);
+std::optional<Tabelle> _tabellen_aus_rows(const std::vector<Zeile>& rows, const std::string& quelle,
+                                          const std::string& blatt);
 
 }  // namespace kelvaro::importer

@@ -18,7 +18,7 @@ namespace kelvaro {
 const std::map<std::string, std::string, std::less<>> ANBIETER{{"freenet", "freenet"},
                                                                {"vodafone", "Vodafone"}};
 
-const std::string& roh_json(const Position& p) {
+std::string_view roh_json(const Position& p) {
     return p.roh;
 }
 
@@ -46,7 +46,7 @@ namespace {
 struct GefundenesBlatt {
     std::string name;
     std::string format;
-    std::vector<Position> positionen;
+    Positionen positionen;
     std::vector<std::uint64_t> uebersprungen;  // rows with content but no amount
 };
 
@@ -92,9 +92,9 @@ class DateiLeser final : public ZeilenEmpfaenger {
         std::vector<std::uint64_t> uebersprungen = leser_->uebersprungen();
         auto ergebnis = std::move(*leser_).ergebnis();
         leser_.reset();
-        if (ergebnis && !ergebnis->second.empty())
-            gefunden_.push_back({name_, std::string(ergebnis->first->key()),
-                                 std::move(ergebnis->second), std::move(uebersprungen)});
+        if (ergebnis && !ergebnis->positionen.empty())
+            gefunden_.push_back({name_, std::string(ergebnis->format->key()),
+                                 std::move(ergebnis->positionen), std::move(uebersprungen)});
     }
 
     std::string datei_;
@@ -205,10 +205,13 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
 
     std::set<std::string> formate;
     erg.positionen = std::move(gefunden.front().positionen);
-    gefunden.front().positionen.clear();
-    for (auto& b : gefunden) {
+    for (std::size_t i = 0; i < gefunden.size(); ++i) {
+        auto& b = gefunden[i];
         formate.insert(b.format);
+        if (i == 0) continue;
+        // The positions of further sheets come with the store of their texts.
         std::move(b.positionen.begin(), b.positionen.end(), std::back_inserter(erg.positionen));
+        erg.positionen.texte().uebernehmen(std::move(b.positionen.texte()));
     }
     erg.format = verbinden({formate.begin(), formate.end()}, "+");
 

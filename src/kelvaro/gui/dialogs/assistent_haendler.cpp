@@ -118,9 +118,9 @@ NummernVorschlaege nummern_vorschlagen(const std::vector<ImportErgebnis>& dateie
     for (const ImportErgebnis& datei : dateien)
         for (const Position& p : datei.positionen) {
             if (p.anbieter == VODAFONE && ist_grossgeschrieben(p.name)) ++v.caps_anzahl;
-            auto& liste = je_anbieter[p.anbieter];
-            auto [it, neu] = platz.try_emplace({p.anbieter, p.kennung}, liste.size());
-            if (neu) liste.push_back({p.kennung});
+            auto& liste = je_anbieter[p.anbieter.str()];
+            auto [it, neu] = platz.try_emplace({p.anbieter.str(), p.kennung.str()}, liste.size());
+            if (neu) liste.push_back({p.kennung.str()});
             Zahl& z = liste[it->second];
             ++z.anzahl;
             z.summe += p.betrag_cent;

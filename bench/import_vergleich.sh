@@ -5,7 +5,9 @@
 # rows the format holds), and measures, in one run on this machine, lies_datei against openpyxl
 # (read-only), xlrd and Python's csv.DictReader. Both sides count their fastest of three: the fastest of three
 # repetitions of the benchmark (each the mean of its iterations) and the fastest of three reads
-# in one Python process. Prints the ratios, what the reader alone takes (rows dropped), and the
+# in one Python process (the program, like Python, keeps memory an import frees for the next;
+# the first read in a process, on fresh pages, is printed as well). Prints the ratios, what the
+# reader alone takes (rows dropped), and the
 # floor: the reader alone plus copying the positions (what making the result costs), with the
 # highest ratio that floor allows.
 # usage: bench/import_vergleich.sh [BUILDORDNER] [ZEILEN]
@@ -38,7 +40,8 @@ b, lesen, kopie = bester("BM_lies_datei"), bester("BM_nur_lesen"), bester("BM_po
 ms, py_ms = b["real_time"], float(py[0]) * 1000
 boden = lesen["real_time"] + kopie["real_time"]
 print(f"{datei}: lies_datei {ms:.0f} ms (davon Lesen ohne Positionen {lesen['real_time']:.0f} ms), "
-      f"{int(b['positionen'])} Positionen, Spitze {b['spitze_mb']:.0f} MB; "
+      f"{int(b['positionen'])} Positionen, Spitze {b['spitze_mb']:.0f} MB, "
+      f"erster Lauf im Prozess {b['erster_ms']:.0f} ms; "
       f"Python {py_ms:.0f} ms ({py[1]} Zeilen); Faktor {py_ms/ms:.1f}; "
       f"Boden (Lesen + Positionen kopieren {kopie['real_time']:.0f} ms) {boden:.0f} ms, "
       f"also höchstens Faktor {py_ms/boden:.1f}")

@@ -9,6 +9,7 @@
 #include <kelvaro/gui/sprache.h>
 #include <kelvaro/gui/start.h>
 #include <kelvaro/gui/win95.h>
+#include <kelvaro/importer.h>
 #include <kelvaro/text.h>
 
 #include <QApplication>
@@ -40,6 +41,7 @@ class Anwendung : public QApplication {
 
 int main(int argc, char** argv) {
     using kelvaro::gui::Befehlszeile;
+    kelvaro::speicher_fuer_importe_behalten();
     // Decided on the arguments before the QApplication exists: without a display Qt's platform
     // plugin would end the program before --help, --version or a copy could answer. On Windows
     // they come from the wide command line, so the names of a copy arrive whole. There the

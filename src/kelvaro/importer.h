@@ -60,8 +60,9 @@ struct Position {
 std::string_view roh_json(const Position& p);
 
 // The positions read from one file, together with the store of their texts: moved, the texts go
-// along; copied, every position gets texts of its own. A position moved in from elsewhere must
-// bring its texts with it (its own, or its store taken over with `texte().uebernehmen`).
+// along; copied, the copy writes every text into a store of its own. A position moved in from
+// elsewhere must bring its texts with it (its own, or its store taken over with
+// `texte().uebernehmen`).
 class Positionen {
   public:
     using value_type = Position;
@@ -71,7 +72,7 @@ class Positionen {
     Positionen() = default;
     Positionen(std::vector<Position> liste) : liste_(std::move(liste)) {}
     Positionen(std::initializer_list<Position> liste) : liste_(liste) {}
-    Positionen(const Positionen& o) : liste_(o.liste_) {}
+    Positionen(const Positionen& o);
     Positionen(Positionen&&) noexcept = default;
     Positionen& operator=(const Positionen& o) {
         if (this != &o) *this = Positionen(o);
@@ -121,5 +122,11 @@ struct ImportErgebnis {
 // Reads a statement file. Throws ImportFehler for an unsupported type, a damaged file or one
 // without a known statement; UngueltigerWert for an amount or date number that cannot be read.
 ImportErgebnis lies_datei(const std::filesystem::path& pfad);
+
+// Called once at program start: the memory an import frees (its file, positions and texts, up to
+// about a hundred megabytes) stays with the process for the next import instead of going back to
+// the system, so that only the first import of a session pays for fresh pages. With the C
+// library of Linux; elsewhere nothing changes.
+void speicher_fuer_importe_behalten();
 
 }  // namespace kelvaro

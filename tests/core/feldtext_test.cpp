@@ -110,3 +110,37 @@ TEST(Positionen, TexteBleibenBeiDenPositionen) {
     EXPECT_EQ(kopiert.front().kennung, "VO22");
     EXPECT_EQ(roh_json(kopie), "{}");
 }
+
+// A copied list has every field of every position, its texts in the copy's own store.
+TEST(Positionen, KopieHatJedesFeld) {
+    Positionen liste;
+    for (int i = 0; i < 3; ++i) {
+        Position& p = liste.emplace_back();
+        std::string text = std::to_string(i) + ":";
+        for (Feldtext* f : {&p.anbieter, &p.zeitraum, &p.provisionsart, &p.kennung, &p.rufnummer,
+                            &p.imei, &p.geraet, &p.vorname, &p.name, &p.tarif, &p.netz, &p.dienst,
+                            &p.aktionscode, &p.quelle, &p.roh})
+            *f = liste.texte().behalten(text += 'x');
+        p.datum = Datum{std::chrono::year{2026}, std::chrono::month{12},
+                        std::chrono::day{1u + static_cast<unsigned>(i)}};
+        p.betrag_cent = -1234 + i;
+    }
+    liste[1].datum.reset();
+
+    const Positionen kopie = liste;
+    ASSERT_EQ(kopie.size(), liste.size());
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+        const Position& a = liste[i];
+        const Position& b = kopie[i];
+        for (auto feld :
+             {&Position::anbieter, &Position::zeitraum, &Position::provisionsart,
+              &Position::kennung, &Position::rufnummer, &Position::imei, &Position::geraet,
+              &Position::vorname, &Position::name, &Position::tarif, &Position::netz,
+              &Position::dienst, &Position::aktionscode, &Position::quelle, &Position::roh}) {
+            EXPECT_EQ(b.*feld, a.*feld) << i;
+            EXPECT_NE((b.*feld).data(), (a.*feld).data()) << i;
+        }
+        EXPECT_EQ(b.datum, a.datum) << i;
+        EXPECT_EQ(b.betrag_cent, a.betrag_cent) << i;
+    }
+}

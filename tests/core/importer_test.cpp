@@ -1,4 +1,5 @@
 #include <kelvaro/importer.h>
+#include <kelvaro/importer/datei_lesen.h>
 
 #include <pruefen.h>
 
@@ -27,6 +28,22 @@ Datum d(int j, unsigned m, unsigned t) {
 }
 
 }  // namespace
+
+// A file is read whole, whatever its size: empty, small, larger than one piece read and with
+// every byte value; and where the system tells no size (a file of /proc), by reading on.
+TEST(DateiInhalt, GanzeDatei) {
+    test::TempOrdner ordner;
+    std::string gross;
+    for (int i = 0; i < 300000; ++i) gross += static_cast<char>(i * 7 % 256);
+    for (const std::string& inhalt : {std::string(), std::string("x"), gross}) {
+        const fs::path datei = schreiben(ordner.pfad() / "datei.bin", inhalt);
+        EXPECT_EQ(importer::datei_inhalt(datei), inhalt) << inhalt.size();
+    }
+#ifdef __linux__
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    EXPECT_NE(importer::datei_inhalt("/proc/self/status").find("Name:"), std::string::npos);
+#endif
+}
 
 TEST(LiesDatei, endungEntscheidetUndWirdKleinGeschrieben) {
     test::TempOrdner ordner;

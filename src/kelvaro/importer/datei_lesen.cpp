@@ -1,5 +1,6 @@
 #include <kelvaro/importer/datei_lesen.h>
 
+#include <kelvaro/feldtext.h>
 #include <kelvaro/importer.h>
 #include <kelvaro/text.h>
 
@@ -61,7 +62,16 @@ std::string datei_inhalt(const std::filesystem::path& pfad) {
     std::string inhalt;
     std::error_code ec;
     auto groesse = std::filesystem::file_size(pfad, ec);
-    if (!ec) inhalt.reserve(static_cast<std::size_t>(groesse));
+    if (!ec) {
+        // Read in one piece into memory of the file's size, asked for in large pages: a
+        // statement of 20 MB then costs a few page faults instead of five thousand.
+        inhalt.reserve(static_cast<std::size_t>(groesse));
+        grosse_seiten(inhalt.data(), inhalt.capacity());
+        inhalt.resize(static_cast<std::size_t>(groesse));
+        ein.read(inhalt.data(), static_cast<std::streamsize>(inhalt.size()));
+        inhalt.resize(static_cast<std::size_t>(ein.gcount()));  // the file got shorter meanwhile
+    }
+    // The rest in pieces: all of it where the size is unknown, what was added meanwhile.
     char puffer[65536];
     while (ein.read(puffer, sizeof puffer) || ein.gcount() > 0) {
         inhalt.append(puffer, static_cast<std::size_t>(ein.gcount()));

@@ -13,6 +13,10 @@
 #include <memory>
 #include <set>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kelvaro {
 
 const std::map<std::string, std::string, std::less<>> ANBIETER{{"freenet", "freenet"},
@@ -20,6 +24,44 @@ const std::map<std::string, std::string, std::less<>> ANBIETER{{"freenet", "free
 
 std::string_view roh_json(const Position& p) {
     return p.roh;
+}
+
+void speicher_fuer_importe_behalten() {
+#if defined(__GLIBC__)
+    // Blocks up to 32 MiB (the most the C library allows here) come from the heap instead of
+    // mappings of their own, and the heap keeps up to 128 MiB free before it shrinks.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
+namespace {
+
+// The texts of a position, and its other fields: a field added to Position belongs in one of the
+// two, or the size check below fails.
+constexpr Feldtext Position::*POSITION_TEXTE[] = {
+    &Position::anbieter,    &Position::zeitraum,  &Position::provisionsart,
+    &Position::kennung,     &Position::rufnummer, &Position::imei,
+    &Position::geraet,      &Position::vorname,   &Position::name,
+    &Position::tarif,       &Position::netz,      &Position::dienst,
+    &Position::aktionscode, &Position::quelle,    &Position::roh};
+struct PositionOhneTexte {
+    std::optional<Datum> datum;
+    Cent betrag_cent;
+};
+static_assert(sizeof(Position) ==
+              std::size(POSITION_TEXTE) * sizeof(Feldtext) + sizeof(PositionOhneTexte));
+
+}  // namespace
+
+Positionen::Positionen(const Positionen& o) {
+    liste_.reserve(o.liste_.size());
+    for (const Position& p : o.liste_) {
+        Position& kopie = liste_.emplace_back();
+        for (auto feld : POSITION_TEXTE) kopie.*feld = texte_.behalten(p.*feld);
+        kopie.datum = p.datum;
+        kopie.betrag_cent = p.betrag_cent;
+    }
 }
 
 namespace importer {

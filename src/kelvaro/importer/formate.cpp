@@ -399,7 +399,7 @@ bool FreenetFormat::zeile(const Datensatz& row, const Feldtext& quelle, Position
     row.text_in(p.netz, {F_NETZ});
     row.text_in(p.dienst, {F_DIENST});
     row.text_in(p.aktionscode, {F_AKTIONSCODE, F_COUPONCODE});
-    p.quelle = quelle;
+    p.quelle = Feldtext::geliehen(quelle);  // kept once in the list's store
     return true;
 }
 
@@ -423,7 +423,7 @@ bool VodafoneFormat::zeile(const Datensatz& row, const Feldtext& quelle, Positio
     p.betrag_cent = parse_cent(praemie);
     row.text_in(p.dienst, {V_TARIFKEY02});
     row.text_in(p.aktionscode, {V_TEXT});
-    p.quelle = quelle;
+    p.quelle = Feldtext::geliehen(quelle);  // kept once in the list's store
     return true;
 }
 

@@ -61,7 +61,8 @@ class Format {
     virtual std::span<const std::string_view> spalten() const = 0;
     // True when every required name, folded, occurs among the folded cells of a candidate row.
     bool passt(const std::vector<std::string>& header_norm) const;
-    // Fills the fresh position `p` from a data row; false for a row to be skipped.
+    // Fills the fresh position `p` from a data row; false for a row to be skipped. `quelle`, the
+    // file name, is kept in the row's store: the position looks into it.
     virtual bool zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const = 0;
 };
 

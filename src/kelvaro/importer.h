@@ -61,8 +61,7 @@ std::string_view roh_json(const Position& p);
 
 // The positions read from one file, together with the store of their texts: moved, the texts go
 // along; copied, the copy writes every text into a store of its own. A position moved in from
-// elsewhere must bring its texts with it (its own, or its store taken over with
-// `texte().uebernehmen`).
+// elsewhere must bring its texts with it (its own, or the whole list appended with `anhaengen`).
 class Positionen {
   public:
     using value_type = Position;
@@ -92,11 +91,7 @@ class Positionen {
     bool empty() const { return liste_.empty(); }
     Position& operator[](std::size_t i) { return liste_[i]; }
     const Position& operator[](std::size_t i) const { return liste_[i]; }
-    const Position& at(std::size_t i) const { return liste_.at(i); }
-    Position& front() { return liste_.front(); }
     const Position& front() const { return liste_.front(); }
-    Position& back() { return liste_.back(); }
-    const Position& back() const { return liste_.back(); }
     Position* data() { return liste_.data(); }
     std::size_t capacity() const { return liste_.capacity(); }
     void reserve(std::size_t n) { liste_.reserve(n); }
@@ -104,6 +99,8 @@ class Positionen {
     void push_back(Position&& p) { liste_.push_back(std::move(p)); }
     Position& emplace_back() { return liste_.emplace_back(); }
     void pop_back() { liste_.pop_back(); }
+    // Appends the positions of `andere`, taking over the store of their texts.
+    void anhaengen(Positionen&& andere);
 
   private:
     std::vector<Position> liste_;

@@ -435,8 +435,7 @@ const std::vector<const Format*>& FORMATE() {
 }
 
 TabellenLeser::TabellenLeser(std::string quelle, std::string blatt)
-    : quelle_(std::move(quelle)),
-      quelle_text_(positionen_.texte().behalten(quelle_)),
+    : quelle_text_(positionen_.texte().behalten(quelle)),
       blatt_(std::move(blatt)),
       blatt_praefix_(", \"_blatt\": ") {}
 

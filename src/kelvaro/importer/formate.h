@@ -117,7 +117,6 @@ class TabellenLeser {
                           const std::vector<std::string>& norm);
     void roh_text(const Zeile& zeile, Feldtext& ziel);
 
-    std::string quelle_;
     Positionen positionen_;
     Feldtext quelle_text_;  // the file name, kept once for all positions
     std::string blatt_;

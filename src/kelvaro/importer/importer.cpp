@@ -64,6 +64,15 @@ Positionen::Positionen(const Positionen& o) {
     }
 }
 
+void Positionen::anhaengen(Positionen&& andere) {
+    if (liste_.empty())
+        liste_.swap(andere.liste_);
+    else
+        std::move(andere.liste_.begin(), andere.liste_.end(), std::back_inserter(liste_));
+    andere.liste_.clear();
+    texte_.uebernehmen(std::move(andere.texte_));
+}
+
 namespace importer {
 
 // The SHA-256 of a file as 64 lower-case hex digits, read in pieces of 64 KiB; nothing once
@@ -246,14 +255,9 @@ ImportErgebnis lies_datei(const std::filesystem::path& pfad) {
                 uebersprungen_text(b.uebersprungen, gefunden.size() > 1 ? b.name : std::string()));
 
     std::set<std::string> formate;
-    erg.positionen = std::move(gefunden.front().positionen);
-    for (std::size_t i = 0; i < gefunden.size(); ++i) {
-        auto& b = gefunden[i];
+    for (auto& b : gefunden) {
         formate.insert(b.format);
-        if (i == 0) continue;
-        // The positions of further sheets come with the store of their texts.
-        std::move(b.positionen.begin(), b.positionen.end(), std::back_inserter(erg.positionen));
-        erg.positionen.texte().uebernehmen(std::move(b.positionen.texte()));
+        erg.positionen.anhaengen(std::move(b.positionen));
     }
     erg.format = verbinden({formate.begin(), formate.end()}, "+");
 

@@ -209,8 +209,8 @@ void prozent_bilder(QWidget* haupt) {
              [&] { betrag_bestaetigen(haupt, QStringLiteral("Betrag ändern"), 15000000); });
     box_bild(QStringLiteral("warnung_betrag_unklar"), [&] {
         try {
-            parse_eingabe_cent("1234.567");
-        } catch (const UnklarerBetrag& e) {
+            kelvaro::parse_eingabe_cent("1234.567");
+        } catch (const kelvaro::UnklarerBetrag& e) {
             warnung(haupt, QStringLiteral("Betrag ändern"), QString::fromUtf8(e.what()));
         }
     });

@@ -129,13 +129,19 @@ void alle_ersetzen(std::string& s, char von, char nach) {
     throw UngueltigerWert("Ungültiger Betrag: " + std::string(eingabe));
 }
 
-// `eingabe` read as an amount; an error quotes `original`, the input as the user gave it.
-Cent text_als_cent(std::string_view eingabe, std::string_view original) {
+// The text without surrounding white space, currency signs and blanks.
+std::string bereinigt(std::string_view eingabe) {
     std::string s = text::strip(eingabe);
     alle_entfernen(s, "\u20ac");
     alle_entfernen(s, "EUR");
     alle_entfernen(s, " ");
     alle_entfernen(s, "\u00a0");
+    return s;
+}
+
+// `eingabe` read as an amount; an error quotes `original`, the input as the user gave it.
+Cent text_als_cent(std::string_view eingabe, std::string_view original) {
+    std::string s = bereinigt(eingabe);
     if (s.empty()) return 0;
 
     bool minus_hinten = s.back() == '-';
@@ -162,37 +168,159 @@ Cent text_als_cent(std::string_view eingabe, std::string_view original) {
     return minus_hinten ? -*cent : *cent;
 }
 
-bool ziffer(char c) {
-    return c >= '0' && c <= '9';
+bool nur_ziffern(std::string_view s) {
+    return s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// True when the text has points and every one of them stands after a digit and before exactly
-// three digits that no exponent follows: points that group thousands.
-bool tausenderpunkte(std::string_view s) {
-    bool gefunden = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '.') continue;
-        if (i == 0 || !ziffer(s[i - 1])) return false;
-        std::size_t j = i + 1;
-        while (j < s.size() && ziffer(s[j])) ++j;
-        if (j - i - 1 != 3) return false;
-        const bool exponent = j + 1 < s.size() && (s[j] == 'e' || s[j] == 'E') &&
-                              (ziffer(s[j + 1]) || s[j + 1] == '+' || s[j + 1] == '-');
-        if (exponent) return false;
-        gefunden = true;
+// The first group of a number whose thousands are grouped: 1 to 3 digits, not starting with 0.
+bool erste_gruppe(std::string_view s) {
+    return !s.empty() && s.size() <= 3 && s.front() != '0' && nur_ziffern(s);
+}
+
+// The whole euros of `s`: plain digits, or digits grouped in threes by `trenner`. Nothing for a
+// group out of order.
+std::optional<std::string> ganze_euro(std::string_view s, char trenner) {
+    if (s.find(trenner) == std::string_view::npos)
+        return nur_ziffern(s) ? std::optional<std::string>(s) : std::nullopt;
+    std::string ziffern;
+    std::size_t anfang = 0;
+    for (bool erste = true;; erste = false) {
+        const auto ende = s.find(trenner, anfang);
+        const auto gruppe =
+            s.substr(anfang, ende == std::string_view::npos ? s.npos : ende - anfang);
+        if (erste ? !erste_gruppe(gruppe) : gruppe.size() != 3 || !nur_ziffern(gruppe))
+            return std::nullopt;
+        ziffern += gruppe;
+        if (ende == std::string_view::npos) return ziffern;
+        anfang = ende + 1;
     }
-    return gefunden;
+}
+
+// ±ganz,bruch in cents (bruch has at most two digits); nothing beyond 64 bits.
+std::optional<Cent> cent_von(bool negativ, const std::string& ganz, std::string_view bruch) {
+    return runden({negativ, ganz + std::string(bruch), -static_cast<std::int64_t>(bruch.size())}, 1,
+                  2);
+}
+
+// ±ganz,bruch written out in German with every decimal place, at least two ("1.234,567 €").
+std::string genau(bool negativ, std::string_view ganz, std::string bruch) {
+    ganz.remove_prefix(std::min(ganz.find_first_not_of('0'), ganz.size()));
+    if (ganz.empty()) ganz = "0";
+    while (bruch.size() > 2 && bruch.back() == '0') bruch.pop_back();
+    bruch.resize(std::max<std::size_t>(bruch.size(), 2), '0');
+    std::string out = negativ ? "-" : "";
+    for (std::size_t i = 0; i < ganz.size(); ++i) {
+        if (i > 0 && (ganz.size() - i) % 3 == 0) out += '.';
+        out += ganz[i];
+    }
+    return out + "," + bruch + " \u20ac";
+}
+
+// How to type a cent amount so that it reads back as itself: whole euros without ",00".
+std::string getippt(Cent cent) {
+    std::string s = fmt(cent, false);
+    return s.ends_with(",00") ? s.substr(0, s.size() - 3) : s;
+}
+
+[[noreturn]] void kein_betrag(std::string_view eingabe) {
+    ungueltiger_betrag(text::quotiert(eingabe));
+}
+
+[[noreturn]] void zu_genau(std::string_view eingabe) {
+    throw UnklarerBetrag("„" + text::strip(eingabe) +
+                         "“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+                         "eingeben.");
+}
+
+// `vor` and `nach` around one separator before exactly three digits: thousands or decimals?
+[[noreturn]] void mehrdeutig(std::string_view eingabe, bool negativ, std::string_view vor,
+                             std::string_view nach) {
+    const auto tausend = cent_von(negativ, std::string(vor) + std::string(nach), {});
+    if (!tausend) zu_genau(eingabe);  // as thousands beyond any amount: decimals only
+    const auto dezimal = runden({negativ, std::string(vor) + std::string(nach), -3}, 1, 2);
+    throw UnklarerBetrag("„" + text::strip(eingabe) + "“ ist nicht eindeutig: " + fmt(*tausend) +
+                         " oder " + genau(negativ, vor, std::string(nach)) +
+                         "? Bitte eindeutig eingeben, z. B. „" + getippt(*tausend) + "“ oder „" +
+                         getippt(*dezimal) + "“.");
+}
+
+// A typed amount `s`, already without currency signs and blanks, in cents; throws as
+// parse_eingabe_cent, quoting `eingabe`.
+Cent eingabe_lesen(std::string_view s, std::string_view eingabe) {
+    bool negativ = false;
+    if (s.front() == '+' || s.front() == '-') {
+        negativ = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // "10,-" and "10,--" are ten euros.
+    bool glatt = false;
+    for (std::string_view strich : {",--", ",-"})
+        if (!glatt && s.ends_with(strich)) {
+            s.remove_suffix(strich.size());
+            glatt = true;
+        }
+    constexpr std::string_view ZEICHEN = "0123456789.,";
+    if (s.ends_with('-')) {
+        // The carriers' "8-" is no sign when typed: only a minus in front counts.
+        std::string_view zahl = s.substr(0, s.find_last_not_of('-') + 1);
+        if (zahl.empty() || zahl.find_first_not_of(ZEICHEN) != s.npos) kein_betrag(eingabe);
+        std::string meldung =
+            "„" + text::strip(eingabe) + "“: Ein Minuszeichen gilt nur vor dem Betrag";
+        if (!negativ) meldung += ", z. B. „-" + std::string(zahl) + "“";
+        throw UnklarerBetrag(meldung + ".");
+    }
+    if (s.empty() || s.find_first_not_of(ZEICHEN) != s.npos) kein_betrag(eingabe);
+
+    const auto punkt = s.rfind('.'), komma = s.rfind(',');
+    std::optional<std::string> ganz;
+    std::string_view bruch;
+    if (glatt) {
+        if (komma == s.npos) ganz = ganze_euro(s, '.');
+        if (ganz && ganz->empty()) ganz.reset();
+    } else if (punkt != s.npos && komma != s.npos) {
+        // Both: the last one is the decimal separator, the other groups thousands.
+        const char dezimal = komma > punkt ? ',' : '.';
+        const auto stelle = std::max(punkt, komma);
+        bruch = s.substr(stelle + 1);
+        if (s.find(dezimal) == stelle && nur_ziffern(bruch))
+            ganz = ganze_euro(s.substr(0, stelle), dezimal == ',' ? '.' : ',');
+        if (ganz && ganz->empty()) ganz.reset();
+        if (ganz && bruch.size() > 2) zu_genau(eingabe);
+    } else if (punkt == s.npos && komma == s.npos) {
+        ganz = std::string(s);
+    } else if (const char trenner = punkt != s.npos ? '.' : ',';
+               s.find(trenner) != s.rfind(trenner)) {
+        // Several of one kind: only points grouping thousands.
+        if (trenner == '.') ganz = ganze_euro(s, '.');
+    } else {
+        const auto stelle = s.find(trenner);
+        const std::string_view vor = s.substr(0, stelle), nach = s.substr(stelle + 1);
+        if (!nur_ziffern(vor) || !nur_ziffern(nach) || (vor.empty() && nach.empty()))
+            kein_betrag(eingabe);
+        if (nach.size() == 3 && !vor.empty()) {
+            // A point before three digits groups thousands in a well-formed number, and could
+            // be either in any other; a comma could group them only in a well-formed one.
+            const bool gruppe = erste_gruppe(vor);
+            if (trenner == '.' ? !gruppe : gruppe) mehrdeutig(eingabe, negativ, vor, nach);
+            if (trenner == ',') zu_genau(eingabe);
+            ganz = std::string(vor) + std::string(nach);
+        } else {
+            if (nach.size() > 2) zu_genau(eingabe);
+            ganz = std::string(vor);
+            bruch = nach;
+        }
+    }
+    if (!ganz) kein_betrag(eingabe);
+    const auto cent = cent_von(negativ, *ganz, bruch);
+    if (!cent) kein_betrag(eingabe);
+    return *cent;
 }
 
 }  // namespace
 
 Cent parse_eingabe_cent(std::string_view eingabe) {
-    std::string s(eingabe);
-    std::string kompakt = s;
-    alle_entfernen(kompakt, " ");
-    alle_entfernen(kompakt, "\u00a0");
-    if (kompakt.find(',') == std::string::npos && tausenderpunkte(kompakt)) alle_entfernen(s, ".");
-    return text_als_cent(s, eingabe);
+    const std::string s = bereinigt(eingabe);
+    return s.empty() ? 0 : eingabe_lesen(s, eingabe);
 }
 
 Cent parse_cent(const Zelle& value) {

@@ -23,11 +23,23 @@ using Cent = std::int64_t;
 // for unreadable text or an amount beyond 64-bit cents).
 Cent parse_cent(const Zelle& value);
 
-// An amount typed by the user. As parse_cent, except that a text without a comma whose points
-// each stand after a digit and before exactly three digits writes thousands, as German users
-// do: "1.234" is 1.234,00 € and "12.345.678" twelve million euros, while "1.23" stays 1,23 €
-// and "1.234,5" is 1.234,50 €. Statement files keep the reading of parse_cent.
-// Throws UngueltigerWert as parse_cent.
+// A typed amount that could mean two things, is finer than a cent or carries its minus
+// behind: refused rather than guessed. what() says why in German, ready to be shown, with both
+// readings where there are two ("„0.500“ ist nicht eindeutig: 500,00 € oder 0,50 €? …").
+class UnklarerBetrag : public UngueltigerWert {
+  public:
+    using UngueltigerWert::UngueltigerWert;
+};
+
+// An amount typed by the user, read as a German shop owner writes it: "1.234,56", "12,5",
+// "1.234" (a point groups thousands: first group 1 to 3 digits not starting with 0, every
+// further group exactly 3), "10,-" (whole euros), "-8" (a minus only in front), "€", "EUR"
+// and blanks anywhere. The English form "1,234.56" is read when its groups are well formed.
+// Throws UnklarerBetrag for a separator before exactly three digits that is no well-formed
+// thousands point ("0.500", "1234.567", "12,345"), for more than two decimal places
+// ("1.234,567") and for a minus behind ("8-"); UngueltigerWert ("Ungültiger Betrag: '…'") for
+// anything else that is no amount (letters, exponents, groups out of order) or beyond 64-bit
+// cents. Statement files keep the reading of parse_cent.
 Cent parse_eingabe_cent(std::string_view eingabe);
 
 // cent × prozent ÷ 100, rounded to a cent, halves away from zero.

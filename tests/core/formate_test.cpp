@@ -12,6 +12,7 @@ Zelle t(const char* s) {
     return std::string(s);
 }
 const Zelle LEER{};
+const Zeile LEER_ZEILE{};
 
 Datum d(int j, unsigned m, unsigned tag) {
     return year{j} / month{m} / day{tag};
@@ -178,9 +179,35 @@ TEST(Tabelle, freenetFelder) {
     EXPECT_EQ(p[2].betrag_cent, 450);
 }
 
-TEST(Tabelle, ungueltigerBetragBeendetDasLesen) {
-    std::vector<Zeile> rows{FREENET_KOPF, {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("abc")}};
-    EXPECT_THROW_MSG(lesen(rows), UngueltigerWert, "Ungültiger Betrag: 'abc'");
+// A value that cannot be read ends the reading, naming the sheet (if it has a name), the row and
+// the column's header as they stand in the file.
+TEST(Tabelle, ungueltigerWertBeendetDasLesenUndNenntDenOrt) {
+    const Zeile titel{t("freenet Provisionsliste")};
+    const Zeile kopf{t("Zeitraum"), t("Verguetungsart"), t("Unterhaendler"), t(" Aktiv "),
+                     t("Betrag")};
+    const struct {
+        std::vector<Zeile> rows;
+        std::string blatt;
+        const char* meldung;
+    } faelle[] = {
+        {{FREENET_KOPF, {t("W"), t("A"), t("1"), t(""), t(""), t(""), t("abc")}},
+         "",
+         "Zeile 2, Spalte „Betrag“: Ungültiger Betrag: 'abc'"},
+        {{titel,
+          LEER_ZEILE,
+          kopf,
+          {t("W"), t("A"), t("1"), t(""), t("2")},
+          {t("W"), t("A"), t("1"), t(""), true}},
+         "KW41",
+         "Blatt „KW41“, Zeile 5, Spalte „Betrag“: Ungültiger Betrag"},
+        {{kopf, {t("W"), t("A"), t("1"), std::int64_t{5'000'000}, t("2")}},
+         "",
+         "Zeile 2, Spalte „Aktiv“: Ungültiges Datum: 5000000"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.meldung);
+        EXPECT_THROW_MSG(lesen(f.rows, f.blatt), UngueltigerWert, f.meldung);
+    }
 }
 
 TEST(Tabelle, vodafoneFelderUndNetz) {

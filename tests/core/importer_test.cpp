@@ -1,7 +1,10 @@
 #include <kelvaro/importer.h>
 #include <kelvaro/importer/datei_lesen.h>
 
+#include <kelvaro/text.h>
+
 #include <pruefen.h>
+#include <xlsxwriter.h>
 
 #include <fstream>
 
@@ -144,7 +147,47 @@ TEST(LiesDatei, fehlerBeimLesenErreichenDenAufrufer) {
     auto schlecht =
         schreiben(ordner.pfad() / "betrag.csv",
                   "Zeitraum;Verguetungsart;Unterhaendler;Betrag\nW;A;1;2\nW;A;1;zwei\n");
-    EXPECT_THROW_MSG(lies_datei(schlecht), UngueltigerWert, "Ungültiger Betrag: 'zwei'");
+    EXPECT_THROW_MSG(lies_datei(schlecht), UngueltigerWert,
+                     "Zeile 3, Spalte „Betrag“: Ungültiger Betrag: 'zwei'");
+}
+
+// One amount that cannot be read refuses the whole file (nothing of it is imported) and names
+// its place as the user finds it: the row of the file (of the sheet in a workbook, with the
+// sheet's name) and the column's header. Corrected, the same file is read whole, its footer
+// passed over without a word.
+TEST(LiesDatei, ungueltigerBetragNenntZeileUndSpalte) {
+    test::TempOrdner ordner;
+    const fs::path kaputt = FIXTURES / "freenet_betrag_kaputt.csv";
+    EXPECT_THROW_MSG(lies_datei(kaputt), UngueltigerWert,
+                     "Zeile 7, Spalte „Betrag“: Ungültiger Betrag: '1O,00'");
+
+    std::string inhalt = test::datei_inhalt(kaputt);
+    inhalt.replace(inhalt.find("1O,00"), 5, "10,00");
+    const auto erg = lies_datei(schreiben(ordner.pfad() / "korrigiert.csv", inhalt));
+    ASSERT_EQ(erg.positionen.size(), 7u);
+    EXPECT_EQ(erg.positionen[4].betrag_cent, -4000);  // a statement's "40,00-" stays negative
+    EXPECT_EQ(erg.positionen[5].betrag_cent, 1000);
+    EXPECT_TRUE(erg.warnungen.empty()) << erg.warnungen.front();
+
+    // A workbook: the header below a title row, the amount a text cell of the sheet "All".
+    const fs::path mappe = ordner.pfad() / "vodafone.xlsx";
+    {
+        lxw_workbook* wb = workbook_new(text::utf8_aus_pfad(mappe).c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "All");
+        const std::vector<std::vector<const char*>> zeilen = {
+            {"Provisionsabrechnung September"},
+            {"Abrechnungslauf", "Anschaltdatum", "Artikelbezeichnung", "Vo-Nr", "Prämie in EUR"},
+            {"VF2609", "01.09.2026", "Red M", "VO100", "10,50"},
+            {"VF2609", "02.09.2026", "Red L", "VO100", "1O,00"},
+        };
+        for (std::size_t r = 0; r < zeilen.size(); ++r)
+            for (std::size_t c = 0; c < zeilen[r].size(); ++c)
+                worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                       zeilen[r][c], nullptr);
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    EXPECT_THROW_MSG(lies_datei(mappe), UngueltigerWert,
+                     "Blatt „All“, Zeile 4, Spalte „Prämie in EUR“: Ungültiger Betrag: '1O,00'");
 }
 
 TEST(LiesDatei, gleicherInhaltGleicherFingerabdruck) {
@@ -204,6 +247,11 @@ TEST(LiesDatei, zeileOhneBetragWirdGenannt) {
          {"Zeilen 3, 4, 5, 6, 7 und 2 weitere ohne Betrag übersprungen"}},
         // A row with an amount but no type, or a type but no amount, is read, not skipped.
         {"W;A;1;2;X\nW;;1;5;\nW;B;1;;\n", 3, {}},
+        // A row of nothing but one text that is no amount is a note, no data row: passed over
+        // without a word. A lone number may be a misplaced amount: still named.
+        {"W;A;1;2;X\n\nErstellt am 15.10.2026\n", 1, {}},
+        {"W;A;1;2;X\n;;;;Seite 1 von 1\n;;7;;\n", 1, {"Zeile 4 ohne Betrag übersprungen"}},
+        {"W;A;1;2;X\n\"Summe\";;;;\nW;;1;;Meier\n", 1, {"Zeile 4 ohne Betrag übersprungen"}},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.zeilen);
@@ -211,4 +259,8 @@ TEST(LiesDatei, zeileOhneBetragWirdGenannt) {
         EXPECT_EQ(erg.positionen.size(), f.positionen);
         EXPECT_EQ(erg.warnungen, f.warnungen);
     }
+    // A lone text in the amount column is read as an amount: one that is none refuses the file.
+    EXPECT_THROW_MSG(
+        lies_datei(schreiben(ordner.pfad() / "liste.csv", kopf + "W;A;1;2;X\n;;;Summe folgt;\n")),
+        UngueltigerWert, "Zeile 3, Spalte „Betrag“: Ungültiger Betrag: 'Summe folgt'");
 }

@@ -103,9 +103,9 @@ TEST(ParseCent, lehntUnlesbaresUndZuGrossesAb) {
     EXPECT_THROW(parse_cent(Zelle{Datum{std::chrono::year{2026} / 10 / 1}}), UngueltigerWert);
 }
 
-// Typed amounts: a point before exactly three digits, with no comma in the text, groups
-// thousands; everything else reads as in a statement file.
-TEST(ParseEingabeCent, liestTausenderpunkteWieEinDeutscherNutzer) {
+// Typed amounts as a German shop owner writes them: a point groups thousands in well-formed
+// groups, a comma starts the cents, ",-" means whole euros, a minus counts only in front.
+TEST(ParseEingabeCent, liestWieEinDeutscherNutzerSchreibt) {
     const struct {
         const char* eingabe;
         Cent erwartet;
@@ -114,26 +114,36 @@ TEST(ParseEingabeCent, liestTausenderpunkteWieEinDeutscherNutzer) {
         {"1.000", 100000},
         {"12.345.678", 1234567800},
         {"-1.234", -123400},
-        {"1.234-", -123400},
         {"1.234 €", 123400},
         {"1.234 EUR", 123400},
         {" 1.234\u00a0\u20ac ", 123400},
-        {"1234.567", 123456700},
         {"1.23", 123},
         {"1.2", 120},
-        {"1.2345", 123},
         {"1.234,5", 123450},
         {"1.234,56", 123456},
         {"12.345.678,9", 1234567890},
+        {"1234,56", 123456},
         {"1,234.56", 123456},
-        {"1,234", 123},
-        {".234", 23},
-        {"1.234e2", 12340},
         {"25", 2500},
         {"12,50", 1250},
-        {"8-", -800},
+        {"12,5", 1250},
+        {"0,5", 50},
+        {",5", 50},
+        {"5,", 500},
+        {"+5", 500},
+        {"-0,01", -1},
+        {"10,-", 1000},
+        {"5,-", 500},
+        {"10,--", 1000},
+        {"1.234,-", 123400},
+        {"-10,-", -1000},
+        {"0,-", 0},
+        {"12 345,67", 1234567},
+        {"0", 0},
         {"", 0},
         {"   ", 0},
+        {"92.233.720.368.547.758,07", std::numeric_limits<Cent>::max()},
+        {"-92.233.720.368.547.758,08", std::numeric_limits<Cent>::min()},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.eingabe);
@@ -141,13 +151,79 @@ TEST(ParseEingabeCent, liestTausenderpunkteWieEinDeutscherNutzer) {
     }
 }
 
-TEST(ParseEingabeCent, lehntUnlesbaresAbWieParseCent) {
-    const char* texte[] = {"abc",    "1.234.5",      "1.23.456", "12.34.567",
-                           "1..234", "1.234.567.89", "€ 1.2.3",  "92.233.720.368.547.759"};
+// What cannot be read for sure is refused with its reason: both readings of a separator before
+// exactly three digits that is no well-formed thousands point, more than two decimal places, a
+// minus behind the amount.
+TEST(ParseEingabeCent, lehntUnklaresMitBeidenLesartenAb) {
+    const struct {
+        const char* eingabe;
+        const char* meldung;
+    } faelle[] = {
+        {"0.500",
+         "„0.500“ ist nicht eindeutig: 500,00 € oder 0,50 €? Bitte eindeutig eingeben, z. B. "
+         "„500“ oder „0,50“."},
+        {"0.050",
+         "„0.050“ ist nicht eindeutig: 50,00 € oder 0,05 €? Bitte eindeutig eingeben, z. B. „50“ "
+         "oder „0,05“."},
+        {"1234.567",
+         "„1234.567“ ist nicht eindeutig: 1.234.567,00 € oder 1.234,567 €? Bitte eindeutig "
+         "eingeben, z. B. „1.234.567“ oder „1.234,57“."},
+        {"12,345",
+         "„12,345“ ist nicht eindeutig: 12.345,00 € oder 12,345 €? Bitte eindeutig eingeben, "
+         "z. B. „12.345“ oder „12,35“."},
+        {" -0.500 € ",
+         "„-0.500 €“ ist nicht eindeutig: -500,00 € oder -0,50 €? Bitte eindeutig eingeben, z. B. "
+         "„-500“ oder „-0,50“."},
+        {"1.234,567",
+         "„1.234,567“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+         "eingeben."},
+        {"1,234.567",
+         "„1,234.567“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+         "eingeben."},
+        {"1.2345",
+         "„1.2345“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+         "eingeben."},
+        {",234", "„,234“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau eingeben."},
+        {"0,005", "„0,005“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau eingeben."},
+        {"1234,567",
+         "„1234,567“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+         "eingeben."},
+        {"92233720368547758.123",
+         "„92233720368547758.123“ hat mehr als zwei Nachkommastellen. "
+         "Bitte auf den Cent genau eingeben."},
+        {"8-", "„8-“: Ein Minuszeichen gilt nur vor dem Betrag, z. B. „-8“."},
+        {"1.234,50-", "„1.234,50-“: Ein Minuszeichen gilt nur vor dem Betrag, z. B. „-1.234,50“."},
+        {"-8-", "„-8-“: Ein Minuszeichen gilt nur vor dem Betrag."},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.eingabe);
+        EXPECT_THROW_MSG(parse_eingabe_cent(f.eingabe), UnklarerBetrag, f.meldung);
+    }
+}
+
+TEST(ParseEingabeCent, lehntUnlesbaresAb) {
+    const char* texte[] = {"abc",       "1.234.5",
+                           "1.23.456",  "12.34.567",
+                           "1..234",    "1.234.567.89",
+                           "€ 1.2.3",   "92.233.720.368.547.759",
+                           "1,234,567", "0.500,00",
+                           "1.2.3,45",  "1,2,3",
+                           "1.234e2",   "1e3",
+                           "-",         "--5",
+                           "5-5",       ",-",
+                           "10.5,-",    "1O,00",
+                           ".",         ",",
+                           "+-5",       "1,5.5"};
     for (const char* s : texte) {
         SCOPED_TRACE(s);
-        EXPECT_THROW_MSG(parse_eingabe_cent(s), UngueltigerWert,
-                         std::string("Ungültiger Betrag: '") + s + "'");
+        try {
+            parse_eingabe_cent(s);
+            ADD_FAILURE() << "gelesen";
+        } catch (const UnklarerBetrag& e) {
+            ADD_FAILURE() << e.what();
+        } catch (const UngueltigerWert& e) {
+            EXPECT_EQ(e.what(), std::string("Ungültiger Betrag: '") + s + "'");
+        }
     }
 }
 

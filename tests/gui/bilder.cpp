@@ -205,6 +205,15 @@ void prozent_bilder(QWidget* haupt) {
 
     box_bild(QStringLiteral("frage_ueber_hundert"),
              [&] { prozent_bestaetigen(haupt, QStringLiteral("Auszahlung"), 120); });
+    box_bild(QStringLiteral("frage_grosser_betrag"),
+             [&] { betrag_bestaetigen(haupt, QStringLiteral("Betrag ändern"), 15000000); });
+    box_bild(QStringLiteral("warnung_betrag_unklar"), [&] {
+        try {
+            kelvaro::parse_eingabe_cent("1234.567");
+        } catch (const kelvaro::UnklarerBetrag& e) {
+            warnung(haupt, QStringLiteral("Betrag ändern"), QString::fromUtf8(e.what()));
+        }
+    });
     box_bild(QStringLiteral("prozent"), [&] {
         (new ProzentDialog(haupt, "Handy Shop Nord", std::string("Sonderbonus Aktion"), 4, 17000,
                            80, true))

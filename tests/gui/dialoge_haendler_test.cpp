@@ -1017,9 +1017,19 @@ class StaffelDialogTest : public QObject {
         QTest::newRow("VOLL") << QStringList{" 1 ; VOLL "} << "[[1, null]]";
         QTest::newRow("leerer Betrag ist 0") << QStringList{"1;"} << "[[1, 0]]";
         QTest::newRow("Euro und Tausender")
-            << QStringList{"+3;1.234,56 €", "7;0,005"} << "[[3, 123456], [7, 1]]";
+            << QStringList{"+3;1.234,56 €", "7;0,01"} << "[[3, 123456], [7, 1]]";
         QTest::newRow("Tausenderpunkt ohne Komma")
             << QStringList{"1;1.000", "2;1.25"} << "[[1, 100000], [2, 125]]";
+        QTest::newRow("glatte Euro")
+            << QStringList{"1;10,-", "5;1.250,-"} << "[[1, 1000], [5, 125000]]";
+        QTest::newRow("Punkt nicht eindeutig")
+            << QStringList{"1;5", "5;0.500"}
+            << "Stufe 2: „0.500“ ist nicht eindeutig: 500,00 € oder 0,50 €? Bitte eindeutig "
+               "eingeben, z. B. „500“ oder „0,50“.";
+        QTest::newRow("mehr als zwei Nachkommastellen")
+            << QStringList{"1;0,005"}
+            << "Stufe 1: „0,005“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+               "eingeben.";
         QTest::newRow("ab keine ganze Zahl")
             << QStringList{"1;5", "2,5;5"} << "Stufe 2: „ab Karten“ muss eine ganze Zahl sein.";
         QTest::newRow("ab leer") << QStringList{";5"}

@@ -275,6 +275,32 @@ class FehlerfaelleTest : public QObject {
         QCOMPARE(app.positionen().size(), std::size_t{1});
     }
 
+    // A statement file with one amount that cannot be read is imported not at all, not in part:
+    // the report names the row and the column, and the other file of the import is taken.
+    void unlesbarer_betrag_in_datei() {
+        Daten d;
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        const fs::path kaputt = fs::path(KELVARO_FIXTURES) / "freenet_betrag_kaputt.csv";
+        const fs::path da = d.ordner.pfad() / "KW41.csv";
+        std::ofstream(da, std::ios::binary) << "Zeitraum;Verguetungsart;Unterhaendler;Betrag\n"
+                                               "2026.10.08-2026.10.14;Aktivierung;4711;20,00\n";
+        QStringList zeilen;
+        Boxen boxen;
+        boxen.taste(QStringLiteral("Neue Abrechnung"), Qt::Key_Return)
+            .dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+                zeilen = bericht(b);
+                QTest::keyClick(b, Qt::Key_Escape);
+            });
+        bis_fertig(boxen, [&] { app.importieren({qs(kaputt), qs(da)}); });
+        QCOMPARE(zeilen, (QStringList{QStringLiteral("freenet_betrag_kaputt.csv | Fehler: Zeile 7, "
+                                                     "Spalte „Betrag“: Ungültiger Betrag: '1O,00'"),
+                                      QStringLiteral("KW41.csv | OK")}));
+        QCOMPARE(app.positionen().size(), std::size_t{1});
+        QCOMPARE(app.positionen().front().betrag_orig, Cent{2000});
+    }
+
     // fehler.log says where an error arose: the throwing function and file for the program's own
     // errors, the call chain where the platform gives it.
     void fehler_log_mit_ort() {

@@ -212,9 +212,10 @@ class PositionenTest : public QObject {
         QCOMPARE(position(app, sued).manuell, std::int64_t{0});
     }
 
-    // What a German user types: a point before three digits groups thousands, everything else
-    // reads as before. An emptied field closes the editor without storing anything; a text that
-    // is no amount keeps it open, red, and says why on the field and in the status bar.
+    // What a German user types: a point groups thousands in well-formed groups, ",-" means whole
+    // euros, a minus counts in front; above 100.000 € the amount is asked about first. An emptied
+    // field closes the editor without storing anything; a text that is no amount keeps it open,
+    // red, and says why on the field and in the status bar.
     void inline_editor_eingaben() {
         Monat t;
         App& app = *t.app;
@@ -222,16 +223,23 @@ class PositionenTest : public QObject {
         const struct {
             const char* text;
             Cent erwartet;
+            bool gefragt;
         } faelle[] = {
-            {"1.234", 123400},   {"12.345.678", 1234567800}, {"1.23", 123},
-            {"1.234,5", 123450}, {"1.234,56 ", 123456},      {"2.500", 250000},
+            {"1.234", 123400, false},     {"12.345.678", 1234567800, true},
+            {"1.23", 123, false},         {"1.234,5", 123450, false},
+            {"1.234,56 ", 123456, false}, {"10,-", 1000, false},
+            {"-5,-", -500, false},        {"1.234,-", 123400, false},
+            {"100.000", 10000000, false}, {"2.500", 250000, false},
         };
         for (const auto& f : faelle) {
             waehlen(app, {kraus});
             QTest::keyClick(app.ptree(), Qt::Key_F2);
             QVERIFY(app.edit());
             QTest::keyClicks(app.edit(), QString::fromUtf8(f.text));
-            QTest::keyClick(app.edit(), Qt::Key_Return);
+            Boxen boxen;
+            if (f.gefragt) boxen.antwort(QStringLiteral("Betrag ändern"), QStringLiteral("Ja"));
+            bis_fertig(boxen, [&] { QTest::keyClick(app.edit(), Qt::Key_Return); });
+            QCOMPARE(boxen.gesehen.size(), qsizetype(f.gefragt ? 1 : 0));
             QVERIFY2(!app.edit(), f.text);
             QCOMPARE(position(app, kraus).betrag, f.erwartet);
             QCOMPARE(app.pmodell()->index_von_pid(kraus, PositionenModell::ausz).data().toString(),
@@ -279,6 +287,96 @@ class PositionenTest : public QObject {
         QVERIFY(!app.edit());
         QCOMPARE(info->text(), info_vorher);
         QCOMPARE(position(app, sued).betrag, Cent{4000});
+    }
+
+    // What cannot be read for sure is refused in the editor with its reason, both readings
+    // where there are two: the editor stays open and red, nothing is stored.
+    void inline_editor_unklar() {
+        Monat t;
+        App& app = *t.app;
+        const auto sued = t.m.pids[3];
+        QLabel* info = app.status()->feld(QStringLiteral("info"));
+        const struct {
+            const char* text;
+            const char* grund;
+        } faelle[] = {
+            {"0.500",
+             "„0.500“ ist nicht eindeutig: 500,00 € oder 0,50 €? Bitte eindeutig eingeben, z. B. "
+             "„500“ oder „0,50“."},
+            {"1234.567",
+             "„1234.567“ ist nicht eindeutig: 1.234.567,00 € oder 1.234,567 €? Bitte eindeutig "
+             "eingeben, z. B. „1.234.567“ oder „1.234,57“."},
+            {"1.234,567",
+             "„1.234,567“ hat mehr als zwei Nachkommastellen. Bitte auf den Cent genau "
+             "eingeben."},
+            {"40-", "„40-“: Ein Minuszeichen gilt nur vor dem Betrag, z. B. „-40“."},
+        };
+        for (const auto& f : faelle) {
+            waehlen(app, {sued});
+            QTest::keyClick(app.ptree(), Qt::Key_F2);
+            QPointer<QLineEdit> feld = app.edit();
+            QVERIFY(feld);
+            QTest::keyClicks(feld, QString::fromUtf8(f.text));
+            QTest::keyClick(feld, Qt::Key_Return);
+            QCOMPARE(app.edit(), feld.data());
+            QVERIFY(feld->styleSheet().contains(QStringLiteral("#ffc0c0")));
+            const QString grund = QString::fromUtf8(f.grund) + QStringLiteral(" (Esc = abbrechen)");
+            QCOMPARE(feld->toolTip(), grund);
+            QCOMPARE(info->text(), QLatin1Char(' ') + grund);
+            QVERIFY(!offen());
+            QTest::keyClick(feld, Qt::Key_Escape);
+            QVERIFY(!app.edit());
+            QCOMPARE(position(app, sued).betrag, Cent{4000});
+            QCOMPARE(position(app, sued).manuell, std::int64_t{0});
+        }
+    }
+
+    // An amount above 100.000 € is asked about once, "Nein" being the default: "Nein" and Escape
+    // leave the editor open with the text and the focus, nothing stored; "Ja" stores it. The
+    // focus the question takes from the editor saves nothing and asks nothing a second time.
+    void inline_editor_grosser_betrag() {
+        Monat t;
+        App& app = *t.app;
+        const auto sued = t.m.pids[3];
+        waehlen(app, {sued});
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QPointer<QLineEdit> feld = app.edit();
+        QTest::keyClicks(feld, QStringLiteral("150000"));
+        for (const auto antwort : {Qt::Key_Return, Qt::Key_Escape}) {
+            Boxen boxen;
+            boxen.taste(QStringLiteral("Betrag ändern"), antwort);
+            bis_fertig(boxen, [&] { QTest::keyClick(feld, Qt::Key_Return); });
+            QCOMPARE(boxen.gesehen,
+                     QStringList{QStringLiteral(
+                         "Betrag ändern: Eine Auszahlung von 150.000,00 € für eine einzelne "
+                         "Position ist ungewöhnlich hoch. Ist ein Punkt oder Komma verrutscht?"
+                         "\n\nTrotzdem speichern?")});
+            QCOMPARE(app.edit(), feld.data());
+            QCOMPARE(feld->text(), QStringLiteral("150000"));
+            QTRY_VERIFY(feld->hasFocus());
+            QCOMPARE(position(app, sued).betrag, Cent{4000});
+        }
+        Boxen ja;
+        ja.antwort(QStringLiteral("Betrag ändern"), QStringLiteral("Ja"));
+        bis_fertig(ja, [&] { QTest::keyClick(feld, Qt::Key_Return); });
+        QCOMPARE(ja.gesehen.size(), qsizetype(1));
+        QVERIFY(!app.edit());
+        QCOMPARE(position(app, sued).betrag, Cent{15000000});
+        QCOMPARE(position(app, sued).manuell, std::int64_t{1});
+
+        // A large amount below zero as well; an unchanged one is not asked about again.
+        for (const char* text : {"-100.000,01", "150.000"}) {
+            waehlen(app, {sued});
+            QTest::keyClick(app.ptree(), Qt::Key_F2);
+            QTest::keyClicks(app.edit(), QString::fromUtf8(text));
+            Boxen boxen;
+            if (text[0] == '-')
+                boxen.antwort(QStringLiteral("Betrag ändern"), QStringLiteral("Nein"));
+            bis_fertig(boxen, [&] { QTest::keyClick(app.edit(), Qt::Key_Return); });
+            QCOMPARE(boxen.gesehen.size(), qsizetype(text[0] == '-' ? 1 : 0));
+            if (app.edit()) QTest::keyClick(app.edit(), Qt::Key_Escape);
+            QCOMPARE(position(app, sued).betrag, Cent{15000000});
+        }
     }
 
     // A single position after a selected group shows the view's sums again, not the group's;
@@ -344,33 +442,45 @@ class PositionenTest : public QObject {
         QTest::keyClick(app.edit(), Qt::Key_Escape);
     }
 
-    // A cell that is not visible is edited in an input box, which asks again after a bad text.
+    // A cell that is not visible is edited in an input box, which asks again after a bad text,
+    // an amount that is not clear (both readings shown) and a large amount not confirmed, each
+    // time holding what was typed.
     void betrag_im_eingabefeld() {
         Monat t;
         App& app = *t.app;
         app.ptree()->setColumnHidden(PositionenModell::ausz, true);
         waehlen(app, {t.m.pids[3]});
-        Boxen boxen;
-        boxen
-            .dann(QStringLiteral("Betrag ändern"),
-                  [](QWidget* b) {
-                      auto* feld = b->findChild<QLineEdit*>();
-                      feld->selectAll();
-                      QTest::keyClicks(feld, QStringLiteral("abc"));
-                      QTest::keyClick(feld, Qt::Key_Return);
-                  })
-            .antwort(QStringLiteral("Betrag ändern"), QStringLiteral("OK"))
-            .dann(QStringLiteral("Betrag ändern"), [](QWidget* b) {
+        QStringList vorbelegt;
+        const auto tippen = [&vorbelegt](const char* text) {
+            return [&vorbelegt, text](QWidget* b) {
                 auto* feld = b->findChild<QLineEdit*>();
+                vorbelegt << feld->text();
                 feld->selectAll();
-                QTest::keyClicks(feld, QStringLiteral("1.234"));
+                QTest::keyClicks(feld, QString::fromUtf8(text));
                 QTest::keyClick(feld, Qt::Key_Return);
-            });
+            };
+        };
+        const QString titel = QStringLiteral("Betrag ändern");
+        Boxen boxen;
+        boxen.dann(titel, tippen("abc"))
+            .antwort(titel, QStringLiteral("OK"))
+            .dann(titel, tippen("0.500"))
+            .antwort(titel, QStringLiteral("OK"))
+            .dann(titel, tippen("200.000"))
+            .antwort(titel, QStringLiteral("Nein"))
+            .dann(titel, tippen("1.234"));
         bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_F2); });
         QVERIFY(boxen.gesehen.value(0).contains(QStringLiteral(
             "Auszahlung für Ölaf Straße\nAktivierung Vertrag – Provision 40,00 €:")));
         QVERIFY(boxen.gesehen.value(1).endsWith(
             QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50.")));
+        QCOMPARE(boxen.gesehen.value(3),
+                 QStringLiteral("Betrag ändern: „0.500“ ist nicht eindeutig: 500,00 € oder "
+                                "0,50 €? Bitte eindeutig eingeben, z. B. „500“ oder „0,50“."));
+        QVERIFY(boxen.gesehen.value(5).contains(
+            QStringLiteral("Eine Auszahlung von 200.000,00 € für eine einzelne Position")));
+        QCOMPARE(vorbelegt, (QStringList{QStringLiteral("40,00"), QStringLiteral("abc"),
+                                         QStringLiteral("0.500"), QStringLiteral("200.000")}));
         // A point before three digits groups thousands, as in the table's editor.
         QCOMPARE(position(app, t.m.pids[3]).betrag, Cent{123400});
 

@@ -138,6 +138,16 @@ bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent) 
                  QStringLiteral("Ja"), QStringLiteral("Nein"), false);
 }
 
+bool betrag_bestaetigen(QWidget* master, const QString& titel, std::int64_t cent) {
+    if (cent >= -GROSSER_BETRAG && cent <= GROSSER_BETRAG) return true;
+    return frage(master, titel,
+                 QStringLiteral("Eine Auszahlung von %1 für eine einzelne Position ist "
+                                "ungewöhnlich hoch. Ist ein Punkt oder Komma verrutscht?\n\n"
+                                "Trotzdem speichern?")
+                     .arg(QString::fromStdString(fmt(cent))),
+                 QStringLiteral("Ja"), QStringLiteral("Nein"), false);
+}
+
 std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, const QString& text,
                                         const QString& ja, const QString& nein) {
     auto* box = new Meldungsbox(master, titel, text, QStringLiteral("frage"),

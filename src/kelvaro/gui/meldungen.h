@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,14 @@ bool frage(QWidget* master, const QString& titel, const QString& text,
 // carrier paid, so it is asked with "Nein" as the default. True when the percentage may be
 // stored (0 to 100 % without a question).
 bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent);
+
+// A payout on one position above this many cents (100.000,00 €) is asked about before it is
+// stored: a slipped thousands point or comma makes an amount a thousand times too large.
+inline constexpr std::int64_t GROSSER_BETRAG = 10'000'000;
+
+// Before a typed amount `cent` is stored on a position: beyond ±GROSSER_BETRAG it is asked with
+// "Nein" as the default. True when the amount may be stored.
+bool betrag_bestaetigen(QWidget* master, const QString& titel, std::int64_t cent);
 
 // A question that can also be withdrawn: true for `ja`, false for `nein`, nothing for
 // "Abbrechen", Escape and the close button. Return chooses `ja`.

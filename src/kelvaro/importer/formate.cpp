@@ -284,6 +284,22 @@ const Zelle& Datensatz::zelle(std::size_t spalte) const {
     return platz < zeile_.size() ? zeile_[platz] : ABWESEND;
 }
 
+Cent Datensatz::betrag(std::size_t spalte) const {
+    try {
+        return parse_cent(zelle(spalte));
+    } catch (const UngueltigerWert& e) {
+        throw ZellFehler(e, spalte);
+    }
+}
+
+std::optional<Datum> Datensatz::datum(std::size_t spalte) const {
+    try {
+        return _datum(zelle(spalte));
+    } catch (const UngueltigerWert& e) {
+        throw ZellFehler(e, spalte);
+    }
+}
+
 std::string_view Datensatz::erster_text(std::initializer_list<std::size_t> spalten,
                                         std::string& anders) const {
     for (auto spalte : spalten) {
@@ -381,6 +397,12 @@ std::span<const std::string_view> FreenetFormat::spalten() const {
 std::span<const std::string_view> VodafoneFormat::spalten() const {
     return VODAFONE_SPALTEN;
 }
+std::size_t FreenetFormat::betrag_spalte() const {
+    return F_BETRAG;
+}
+std::size_t VodafoneFormat::betrag_spalte() const {
+    return V_PRAEMIE;
+}
 
 bool FreenetFormat::zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const {
     row.text_in(p.provisionsart, {F_VERGUETUNGSART});
@@ -388,14 +410,14 @@ bool FreenetFormat::zeile(const Datensatz& row, const Feldtext& quelle, Position
     p.anbieter = Feldtext::geliehen(FREENET);
     row.text_in(p.zeitraum, {F_ZEITRAUM});
     row.text_in(p.kennung, {F_UNTERHAENDLER, F_HAENDLERNUMMER});
-    p.datum = _datum(row.zelle(F_AKTIV));
+    p.datum = row.datum(F_AKTIV);
     row.text_in(p.rufnummer, {F_RUFNUMMER});
     row.text_in(p.imei, {F_IMEI_SN});
     row.text_in(p.geraet, {F_GERAETENAME});
     row.text_in(p.vorname, {F_KUNDENVORNAME});
     row.text_in(p.name, {F_KUNDENAME});
     row.text_in(p.tarif, {F_TARIF});
-    p.betrag_cent = parse_cent(row.zelle(F_BETRAG));
+    p.betrag_cent = row.betrag(F_BETRAG);
     row.text_in(p.netz, {F_NETZ});
     row.text_in(p.dienst, {F_DIENST});
     row.text_in(p.aktionscode, {F_AKTIONSCODE, F_COUPONCODE});
@@ -415,12 +437,12 @@ bool VodafoneFormat::zeile(const Datensatz& row, const Feldtext& quelle, Positio
     p.netz = Feldtext::geliehen(netz_von(artikel));
     p.provisionsart = row.behalten(artikel);
     row.text_in(p.kennung, {V_VONR});
-    p.datum = _datum(row.zelle(V_ANSCHALTDATUM));
+    p.datum = row.datum(V_ANSCHALTDATUM);
     row.text_in(p.rufnummer, {V_RUFNUMMER});
     row.text_in(p.imei, {V_IMEI, V_KARTENNUMMER});
     row.text_in(p.name, {V_KUNDE});
     row.text_in(p.tarif, {V_TARIF});
-    p.betrag_cent = parse_cent(praemie);
+    p.betrag_cent = row.betrag(V_PRAEMIE);
     row.text_in(p.dienst, {V_TARIFKEY02});
     row.text_in(p.aktionscode, {V_TEXT});
     p.quelle = Feldtext::geliehen(quelle);  // kept once in the list's store
@@ -465,6 +487,7 @@ bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
         return true;
     }
     leere_zeilen_ = 0;
+    if (nur_notiz(zeile)) return true;
     // Built where it will stay: a position is large, and statements have many.
     Position& p = positionen_.emplace_back();
     try {
@@ -473,6 +496,9 @@ bool TabellenLeser::zeile(std::uint64_t nummer, const Zeile& zeile) {
             uebersprungen_.push_back(nummer);
             return true;
         }
+    } catch (const ZellFehler& e) {
+        positionen_.pop_back();
+        throw UngueltigerWert(ort(nummer, e.spalte) + ": " + e.what());
     } catch (...) {
         positionen_.pop_back();
         throw;
@@ -497,13 +523,42 @@ void TabellenLeser::zeilen_erwartet(std::uint64_t anzahl) {
                   (positionen_.capacity() - positionen_.size()) * sizeof(Position));
 }
 
+bool TabellenLeser::nur_notiz(const Zeile& zeile) const {
+    const std::string* text = nullptr;
+    for (std::size_t i = 0; i < zeile.size(); ++i) {
+        if (ist_leer(zeile[i])) continue;
+        text = std::get_if<std::string>(&zeile[i]);
+        if (!text || i == spalten_[format_->betrag_spalte()]) return false;
+        for (std::size_t j = i + 1; j < zeile.size(); ++j)
+            if (!ist_leer(zeile[j])) return false;
+        break;
+    }
+    if (!text) return false;
+    try {
+        parse_cent(*text);
+        return false;  // a lone amount may be misplaced: the format decides, the report names it
+    } catch (const UngueltigerWert&) {
+        return true;
+    }
+}
+
+std::string TabellenLeser::ort(std::uint64_t nummer, std::size_t spalte) const {
+    std::string out = blatt_.empty() ? std::string() : "Blatt „" + blatt_ + "“, ";
+    out += "Zeile " + std::to_string(nummer);
+    if (!spalten_namen_[spalte].empty()) out += ", Spalte „" + spalten_namen_[spalte] + "“";
+    return out;
+}
+
 void TabellenLeser::kopf_uebernehmen(const Format* format, const Zeile& kopf,
                                      const std::vector<std::string>& norm) {
     format_ = format;
     for (auto name : format->spalten()) {
         auto it = std::find(norm.begin(), norm.end(), name);
-        spalten_.push_back(it == norm.end() ? SIZE_MAX
-                                            : static_cast<std::size_t>(it - norm.begin()));
+        const auto platz =
+            it == norm.end() ? SIZE_MAX : static_cast<std::size_t>(it - norm.begin());
+        spalten_.push_back(platz);
+        spalten_namen_.push_back(platz == SIZE_MAX ? std::string()
+                                                   : text::strip(zelle_text(kopf[platz])));
     }
 
     for (std::size_t i = 0; i < kopf.size(); ++i) {

@@ -25,6 +25,14 @@ std::string _text(const Zelle& v);
 // Throws UngueltigerWert for a serial number beyond the representable years.
 std::optional<Datum> _datum(const Zelle& v);
 
+// A cell of a data row that cannot be read: the message of its value and the format's column.
+class ZellFehler : public UngueltigerWert {
+  public:
+    ZellFehler(const UngueltigerWert& fehler, std::size_t spalte)
+        : UngueltigerWert(fehler), spalte(spalte) {}
+    std::size_t spalte;
+};
+
 // One data row: its cells by the number of a column the format reads (see Format::spalten),
 // and the store that keeps the texts of its position.
 class Datensatz {
@@ -33,6 +41,10 @@ class Datensatz {
         : spalten_(spalten), zeile_(zeile), texte_(texte) {}
     // The cell of a column, absent when the sheet or the row lacks it.
     const Zelle& zelle(std::size_t spalte) const;
+    // The amount of a column (parse_cent) and the date of a column (_datum); a value that cannot
+    // be read throws ZellFehler.
+    Cent betrag(std::size_t spalte) const;
+    std::optional<Datum> datum(std::size_t spalte) const;
     // The first of the columns whose text is not empty; empty text if none.
     std::string text(std::initializer_list<std::size_t> spalten) const;
     // The same, kept in the store and set as `ziel`.
@@ -59,6 +71,8 @@ class Format {
     virtual std::vector<std::string_view> pflicht() const = 0;
     // The folded names of the columns the format reads, numbered by their place.
     virtual std::span<const std::string_view> spalten() const = 0;
+    // The number of the amount among them.
+    virtual std::size_t betrag_spalte() const = 0;
     // True when every required name, folded, occurs among the folded cells of a candidate row.
     bool passt(const std::vector<std::string>& header_norm) const;
     // Fills the fresh position `p` from a data row; false for a row to be skipped. `quelle`, the
@@ -74,6 +88,7 @@ class FreenetFormat final : public Format {
         return {"Zeitraum", "Verguetungsart", "Unterhaendler", "Betrag"};
     }
     std::span<const std::string_view> spalten() const override;
+    std::size_t betrag_spalte() const override;
     bool zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const override;
 };
 
@@ -85,6 +100,7 @@ class VodafoneFormat final : public Format {
         return {"Anschaltdatum", "Artikelbezeichnung", "Vo-Nr"};
     }
     std::span<const std::string_view> spalten() const override;
+    std::size_t betrag_spalte() const override;
     bool zeile(const Datensatz& row, const Feldtext& quelle, Position& p) const override;
 };
 
@@ -115,6 +131,11 @@ class TabellenLeser {
   private:
     void kopf_uebernehmen(const Format* format, const Zeile& kopf,
                           const std::vector<std::string>& norm);
+    // True for a row that holds nothing but one text, no amount and not in the amount column: a
+    // note such as "Erstellt am 15.10.2026", no data row.
+    bool nur_notiz(const Zeile& zeile) const;
+    // Where a cell lies, as the user finds it: "Blatt „All“, Zeile 7, Spalte „Betrag“".
+    std::string ort(std::uint64_t nummer, std::size_t spalte) const;
     void roh_text(const Zeile& zeile, Feldtext& ziel);
 
     Positionen positionen_;
@@ -124,7 +145,8 @@ class TabellenLeser {
     std::uint64_t letzte_nummer_ = 0;
     std::uint64_t leere_zeilen_ = 0;
     bool fertig_ = false;
-    std::vector<std::size_t> spalten_;  // the format's columns → leftmost place in the row
+    std::vector<std::size_t> spalten_;        // the format's columns → leftmost place in the row
+    std::vector<std::string> spalten_namen_;  // the format's columns → header text in the file
     // Header texts in first-appearance order with every column that carries them.
     struct RohSpalte {
         std::string praefix;               // ", " and the text as JSON key and ": "

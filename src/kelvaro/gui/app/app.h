@@ -271,8 +271,11 @@ class App : public QWidget, public Sperrbereich {
     void _edit_abbrechen();
     // Closes the editor without saving (a refresh, the shutdown).
     void _edit_schliessen();
+    // Asks before the editor's amount `cent` is stored when it is very large; "Nein" leaves the
+    // editor open with its text and the focus. False also when the editor went meanwhile.
+    bool _edit_bestaetigt(QLineEdit* feld, Cent cent);
     // Marks the editor's text as no amount: red, with the reason as tooltip and status text.
-    void betrag_ungueltig(QLineEdit* feld);
+    void betrag_ungueltig(QLineEdit* feld, const UngueltigerWert& fehler);
     // Removes a closed editor and gives the status bar back the text its message covered.
     void editor_weg(QLineEdit* feld);
     // What releasing the settled ones among `positionen` means: their count and payout sum, and
@@ -310,6 +313,8 @@ class App : public QWidget, public Sperrbereich {
     QPointer<Popup> kontext_;
     QPointer<Rundgang> rundgang_;
     std::int64_t edit_pid_ = 0;
+    // The editor's question is open: the focus it takes from the editor saves nothing.
+    bool edit_fragt_ = false;
     Statusleiste* status_ = nullptr;
 };
 

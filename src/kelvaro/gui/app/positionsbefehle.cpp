@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -148,22 +149,25 @@ void App::_edit_oeffnen(std::int64_t pid) {
 }
 
 bool App::_edit_speichern(QLineEdit* feld, int richtung) {
+    if (edit_fragt_) return false;
     if (!feld || feld != edit_) return true;
-    const PositionZeile* p = pmodell_->position_von_pid(edit_pid_);
     // An emptied entry changes nothing: a payout of 0 € is typed as 0.
     std::optional<Cent> cent;
     if (!feld->text().trimmed().isEmpty()) {
         try {
             cent = parse_eingabe_cent(feld->text().toStdString());
-        } catch (const UngueltigerWert&) {
-            betrag_ungueltig(feld);
+        } catch (const UngueltigerWert& e) {
+            betrag_ungueltig(feld, e);
             return false;
         }
     }
     const std::int64_t pid = edit_pid_;
+    const PositionZeile* p = pmodell_->position_von_pid(pid);
+    const bool aendern = p && cent && *cent != p->betrag;
+    if (aendern && !_edit_bestaetigt(feld, *cent)) return false;
     edit_ = nullptr;
     editor_weg(feld);
-    if (p && cent && *cent != p->betrag) {
+    if (aendern) {
         db_->betrag_setzen(pid, *cent);
         db_->touch(*aid_);
         _aktualisieren();
@@ -185,13 +189,28 @@ bool App::_edit_speichern(QLineEdit* feld, int richtung) {
     return true;
 }
 
-void App::betrag_ungueltig(QLineEdit* feld) {
+bool App::_edit_bestaetigt(QLineEdit* feld, Cent cent) {
+    const QPointer<QLineEdit> offen(feld);
+    bool ja = false;
+    {
+        const QScopedValueRollback<bool> fragt(edit_fragt_, true);
+        ja = betrag_bestaetigen(this, QStringLiteral("Betrag ändern"), cent);
+    }
+    // A refresh while the question was open took the editor away, unsaved.
+    if (!offen || offen != edit_) return false;
+    if (!ja) offen->setFocus(Qt::OtherFocusReason);
+    return ja;
+}
+
+void App::betrag_ungueltig(QLineEdit* feld, const UngueltigerWert& fehler) {
     // Colour alone tells nothing: the field and the status bar say what is wrong.
     const QString grund =
-        QStringLiteral(
-            "„%1“ ist kein Betrag. Bitte einen Betrag eingeben, z. B. 25, 12,50 oder "
-            "1.234 (Esc = abbrechen).")
-            .arg(feld->text().trimmed());
+        dynamic_cast<const UnklarerBetrag*>(&fehler)
+            ? q(fehler.what()) + QStringLiteral(" (Esc = abbrechen)")
+            : QStringLiteral(
+                  "„%1“ ist kein Betrag. Bitte einen Betrag eingeben, z. B. 25, 12,50 oder "
+                  "1.234 (Esc = abbrechen).")
+                  .arg(feld->text().trimmed());
     if (!feld->property(INFO_VORHER).isValid())
         feld->setProperty(INFO_VORHER, status_->feld(QStringLiteral("info"))->text());
     feld->setStyleSheet(BETRAG_STIL + QStringLiteral(" QLineEdit { background: #ffc0c0; }"));
@@ -225,24 +244,31 @@ void App::editor_weg(QLineEdit* feld) {
 void App::_betrag_dialog(const PositionZeile& p) {
     const std::int64_t pid = p.id;
     const Cent bisher = p.betrag;
+    const QString titel = QStringLiteral("Betrag ändern");
     const QString text =
         QStringLiteral("Auszahlung für %1\n%2 – Provision %3:")
             .arg(q(kunde(p)), q(p.provisionsart.value_or("")), q(fmt(p.betrag_orig)));
-    const QString wert = q(fmt(bisher, false));
+    QString wert = q(fmt(bisher, false));
     for (;;) {
-        const auto antwort = eingabe(this, QStringLiteral("Betrag ändern"), text, wert);
+        const auto antwort = eingabe(this, titel, text, wert);
         if (!antwort) return;
         // An emptied box changes nothing, as in the table.
         if (antwort->trimmed().isEmpty()) return;
+        // Asked again, the box holds what was typed, to be corrected.
+        wert = *antwort;
         Cent cent = 0;
         try {
             cent = parse_eingabe_cent(antwort->toStdString());
+        } catch (const UnklarerBetrag& e) {
+            warnung(this, titel, q(e.what()));
+            continue;
         } catch (const std::exception&) {
-            warnung(this, QStringLiteral("Betrag ändern"),
+            warnung(this, titel,
                     QStringLiteral("Bitte einen Betrag eingeben, z. B. 25 oder 12,50."));
             continue;
         }
         if (cent == bisher) return;
+        if (!betrag_bestaetigen(this, titel, cent)) continue;
         db_->betrag_setzen(pid, cent);
         db_->touch(*aid_);
         _aktualisieren();

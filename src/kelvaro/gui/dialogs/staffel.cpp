@@ -170,8 +170,12 @@ Staffel StaffelDialog::lesen() const {
             staffel.push_back({*ab, std::nullopt});
             continue;
         }
+        // A scale's amount is never paid beyond the carrier's amount of the line: no question
+        // about large amounts here, but the same reading as everywhere an amount is typed.
         try {
             staffel.push_back({*ab, parse_eingabe_cent(betrag)});
+        } catch (const UnklarerBetrag& e) {
+            throw UngueltigerWert("Stufe " + std::to_string(nummer) + ": " + e.what());
         } catch (const UngueltigerWert&) {
             throw UngueltigerWert("Stufe " + std::to_string(nummer) +
                                   ": Bitte einen Betrag (z. B. 5 oder 7,50) oder „voll“ eingeben.");

@@ -440,6 +440,7 @@ TEST_P(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
         Cent regel_1234_56;
         Cent regel_54_11;
     };
+    // The cases run in this order on the same dealer.
     const std::vector<Fall> faelle{
         {"neu berechnen ohne Hand", [&](auto aid, auto&) { db.neu_berechnen(aid, false); }, 86419,
          3788},  // 70 %: 864,192 € and 37,877 €
@@ -451,21 +452,22 @@ TEST_P(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
              db.neu_berechnen(aid);
          },
          92592, 4058},  // 75 %: 925,92 € and 40,5825 €
+        // From here on the dealer pays 75 %.
         {"Kennung zugeordnet",
          [&](auto aid, auto&) {
              db.haendler_speichern(*db.haendler(a), {{"freenet", "1"}, {"freenet", "9"}});
              db.neu_berechnen(aid);
          },
-         86419, 3788},
-        {"Händler fest zugewiesen", [&](auto, auto& p) { db.haendler_zuweisen({p[4]}, a); }, 86419,
-         3788},
+         92592, 4058},
+        {"Händler fest zugewiesen", [&](auto, auto& p) { db.haendler_zuweisen({p[4]}, a); }, 92592,
+         4058},
         {"weitere Datei",
          [&](auto aid, auto&) {
              db.importieren(aid, erg({bonus("freenet", "1", 4000)}, "c.csv", std::string(64, 'c')));
          },
-         86419, 3788},
+         92592, 4058},
         {"Datei entfernt", [&](auto aid, auto&) { db.datei_entfernen(db.dateien(aid)[1].id); },
-         86419, 3788},
+         92592, 4058},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);

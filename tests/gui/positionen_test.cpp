@@ -15,6 +15,7 @@
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -560,9 +561,10 @@ class PositionenTest : public QObject {
     }
 
     // A dealer's rules reach his lines in every open settlement, not only those on screen: an
-    // identifier given through "Kennung zuordnen" and a standard percentage changed in the dealer
-    // dialog while October is shown change September's line too; the closed August keeps its
-    // amount, and the status bar counts the lines of both months.
+    // identifier given through "Kennung zuordnen", a standard percentage changed in the dealer
+    // dialog and a percentage remembered as his rule, each while October is shown, change
+    // September's line too; the closed August keeps its amount, and the status bar counts the
+    // lines of both months.
     void regeln_gelten_in_allen_offenen_abrechnungen() {
         std::int64_t september = 0, august = 0;
         const auto liste = [](const char* name, char sha) {
@@ -614,6 +616,23 @@ class PositionenTest : public QObject {
         });
         bis_fertig(dialog, [&] { app.haendler(m.nord); });
         QCOMPARE(september_betrag(), Cent{7000});
+
+        // A percentage for October's group, remembered as the dealer's rule for its commission
+        // type.
+        ansicht(app, ALLE);
+        gruppe_waehlen(app, "Handy Shop Nord · Aktivierung Vertrag");
+        Boxen prozent;
+        prozent.dann(QStringLiteral("Auszahlung festlegen"), [](QWidget* b) {
+            auto* feld = b->findChild<QLineEdit*>(QStringLiteral("prozent"));
+            QVERIFY(feld);
+            feld->selectAll();
+            QTest::keyClicks(feld, QStringLiteral("60"));
+            QVERIFY(b->findChild<QCheckBox*>(QStringLiteral("merken"))->isChecked());
+            QTest::keyClick(feld, Qt::Key_Return);
+        });
+        bis_fertig(prozent, [&] { QTest::keyClick(app.ptree(), Qt::Key_F4); });
+        QCOMPARE(position(app, m.pids[0]).betrag, Cent{7200});  // 60 % of 120,00 €
+        QCOMPARE(september_betrag(), Cent{6000});
         QCOMPARE(app.db().positionen(august).at(0).betrag, Cent{10000});
         QCOMPARE(app.aid(), std::optional<std::int64_t>(m.aid));
     }

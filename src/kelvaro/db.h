@@ -277,6 +277,11 @@ class Datenbank {
 
     // Payouts.
     std::int64_t neu_berechnen(std::int64_t aid, bool auch_manuelle = false);
+    // After a change of the dealers' rules (a dealer saved, deleted or made inactive, an
+    // identifier assigned, a commission type's type fixed, a rule or a scale stored): every
+    // settlement that is not closed recomputed by the rules, in one transaction. Amounts set by
+    // hand and settled positions stay. Returns the number of changed positions.
+    std::int64_t offene_neu_berechnen();
     void haendler_zuweisen(const std::vector<std::int64_t>& pids, std::optional<std::int64_t> hid);
     void regeln_wiederherstellen(const std::vector<std::int64_t>& pids);
     void betrag_setzen(std::int64_t pid, Cent cent);

@@ -436,27 +436,38 @@ TEST_P(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
     struct Fall {
         const char* name;
         std::function<void(std::int64_t aid, const std::vector<std::int64_t>& p)> ausloeser;
+        // The rule amounts of 1.234,56 € and 54,11 € once hand-set amounts are included.
+        Cent regel_1234_56;
+        Cent regel_54_11;
     };
+    // The cases run in this order on the same dealer.
     const std::vector<Fall> faelle{
-        {"neu berechnen ohne Hand", [&](auto aid, auto&) { db.neu_berechnen(aid, false); }},
+        {"neu berechnen ohne Hand", [&](auto aid, auto&) { db.neu_berechnen(aid, false); }, 86419,
+         3788},  // 70 %: 864,192 € and 37,877 €
         {"Standardprozent 70 → 75",
          [&](auto aid, auto&) {
              auto h = *db.haendler(a);
              h.standard_prozent = 75;
              db.haendler_speichern(h, db.kennungen(a));
              db.neu_berechnen(aid);
-         }},
+         },
+         92592, 4058},  // 75 %: 925,92 € and 40,5825 €
+        // From here on the dealer pays 75 %.
         {"Kennung zugeordnet",
          [&](auto aid, auto&) {
              db.haendler_speichern(*db.haendler(a), {{"freenet", "1"}, {"freenet", "9"}});
              db.neu_berechnen(aid);
-         }},
-        {"Händler fest zugewiesen", [&](auto, auto& p) { db.haendler_zuweisen({p[4]}, a); }},
+         },
+         92592, 4058},
+        {"Händler fest zugewiesen", [&](auto, auto& p) { db.haendler_zuweisen({p[4]}, a); }, 92592,
+         4058},
         {"weitere Datei",
          [&](auto aid, auto&) {
              db.importieren(aid, erg({bonus("freenet", "1", 4000)}, "c.csv", std::string(64, 'c')));
-         }},
-        {"Datei entfernt", [&](auto aid, auto&) { db.datei_entfernen(db.dateien(aid)[1].id); }},
+         },
+         92592, 4058},
+        {"Datei entfernt", [&](auto aid, auto&) { db.datei_entfernen(db.dateien(aid)[1].id); },
+         92592, 4058},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -487,10 +498,10 @@ TEST_P(AbrechnungTest, handEntscheidungenUeberlebenJedeNeuberechnung) {
         // Told to include hand-set amounts, the recomputation gives the rule amounts again.
         db.neu_berechnen(aid, true);
         l = db.positionen(aid);
-        const double prozent = zeile(l, p[2]).prozent.value_or(-1);
-        EXPECT_EQ(zeile(l, p[0]).betrag, apply_percent(123456, prozent));
-        EXPECT_EQ(zeile(l, p[1]).betrag, apply_percent(5411, prozent));
-        EXPECT_NE(zeile(l, p[3]).betrag, 0);
+        EXPECT_EQ(zeile(l, p[0]).betrag, fall.regel_1234_56);
+        EXPECT_EQ(zeile(l, p[1]).betrag, fall.regel_54_11);
+        // 12 or more cards: the tier from 10 cards pays 10,00 € per card.
+        EXPECT_EQ(zeile(l, p[3]).betrag, 1000);
         for (auto& z : l) EXPECT_EQ(z.manuell, 0) << z.id;
     }
 }
@@ -578,5 +589,94 @@ TEST_P(AbrechnungTest, gespeicherteRegelnAendernBetraege) {
         EXPECT_GE(db.neu_berechnen(aid), 1);
         EXPECT_EQ(db.positionen(aid).at(static_cast<std::size_t>(fall.position)).betrag,
                   fall.nachher);
+    }
+}
+
+// A change of a dealer's rules reaches every settlement that is not closed, not only the one on
+// screen: each case changes one thing, and afterwards the line it concerns has the new amount in
+// both open settlements, while a typed amount, a settled line and a closed settlement keep theirs.
+TEST_P(AbrechnungTest, regelaenderungGiltInAllenOffenenAbrechnungen) {
+    struct Fall {
+        const char* name;
+        bool eigene_kennung;  // the line carries the dealer's identifier from the start
+        std::function<void(std::int64_t hid, const std::string& kennung, const std::string& art)>
+            aendern;
+        Cent vorher;  // payout of the line of 100,00 €
+        Cent nachher;
+    };
+    const std::vector<Fall> faelle{
+        {"Standard-Prozent 80 → 75", true,
+         [&](auto hid, auto&, auto&) {
+             auto h = *db.haendler(hid);
+             h.standard_prozent = 75;
+             db.haendler_speichern(h, db.kennungen(hid));
+         },
+         8000, 7500},
+        {"Kennung zugeordnet", false,
+         [&](auto hid, auto& kennung, auto&) {
+             auto k = db.kennungen(hid);
+             k.push_back({"freenet", kennung});
+             db.haendler_speichern(*db.haendler(hid), k);
+         },
+         10000, 8000},
+        {"Provisionsart als Airtime", true,
+         [&](auto, auto&, auto& art) { db.art_typ_setzen(art, std::string(AIRTIME)); }, 8000, 2000},
+        {"Regel für die Provisionsart", true,
+         [&](auto hid, auto&, auto& art) { db.regel_setzen(hid, art, 60); }, 8000, 6000},
+        {"Händler inaktiv", true,
+         [&](auto hid, auto&, auto&) {
+             auto h = *db.haendler(hid);
+             h.aktiv = false;
+             db.haendler_speichern(h, db.kennungen(hid));
+         },
+         8000, 10000},
+        {"Händler gelöscht", true, [&](auto hid, auto&, auto&) { db.haendler_loeschen(hid); }, 8000,
+         10000},
+    };
+    int nummer = 0;
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string n = std::to_string(++nummer);
+        Haendler h;
+        h.name = "H" + n;
+        h.standard_prozent = 80;
+        h.airtime_prozent = 20;
+        const auto hid = db.haendler_speichern(h, {{"freenet", "K" + n}});
+        const std::string kennung = fall.eigene_kennung ? "K" + n : "N" + n;
+        const std::string art = "Art " + n;
+        // The lines of each settlement: the one the change concerns, one with a typed amount and
+        // one settled; every settlement's lines are its own (another customer).
+        auto importieren = [&](const std::string& titel) {
+            auto aid = db.abrechnung_neu(titel + " " + n);
+            std::string sha = titel + n;
+            sha.resize(64, '0');
+            db.importieren(aid, erg({pos("freenet", kennung, 10000, art, titel),
+                                     pos("freenet", "K" + n, 5000, art, titel),
+                                     pos("freenet", "K" + n, 4000, art, titel)},
+                                    titel + ".csv", sha));
+            auto p = ids(aid);
+            db.betrag_setzen(p[1], 1234);
+            db.abrechnen({p[2]});
+            return aid;
+        };
+        const auto august = importieren("August");
+        db.erledigt_setzen(august, true);
+        const auto september = importieren("September");
+        const auto oktober = importieren("Oktober");
+        ASSERT_EQ(db.positionen(september)[0].betrag, fall.vorher);
+
+        fall.aendern(hid, kennung, art);
+        EXPECT_EQ(db.offene_neu_berechnen(), 2);
+
+        for (auto aid : {september, oktober}) {
+            auto l = db.positionen(aid);
+            EXPECT_EQ(l[0].betrag, fall.nachher) << aid;
+            EXPECT_EQ(l[1].betrag, 1234) << aid;
+            EXPECT_EQ(l[1].manuell, 1) << aid;
+            EXPECT_EQ(l[2].betrag, 3200) << aid;
+            EXPECT_TRUE(l[2].abgerechnet) << aid;
+        }
+        EXPECT_EQ(db.positionen(august)[0].betrag, fall.vorher);
+        EXPECT_EQ(db.offene_neu_berechnen(), 0);
     }
 }

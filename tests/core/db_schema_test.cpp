@@ -209,6 +209,93 @@ TEST(DbSchema, version4ProzenteVonHandWerdenEntscheidungen) {
     EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
 }
 
+class MigrationTest : public SpeicherTest {};
+INSTANTIATE_TEST_SUITE_P(, MigrationTest, ::testing::ValuesIn(alle_speicher()), speicher_testname);
+
+// Version 4 recomputed only the settlement on screen after a change of a dealer: the other open
+// settlements kept the old rules' amounts, which in the file look just like a percentage given to
+// chosen lines. Opening such a database recomputes what the rules can have given and keeps as
+// decisions only percentages no rule gives. The database is made as version 4 left it: every
+// change followed by a recomputation of "Oktober" alone, percentages for chosen lines stored like
+// rule results.
+TEST_P(MigrationTest, version4AlteRegelergebnisseFolgenDenRegeln) {
+    Haendler h;
+    h.name = "Nord";
+    h.standard_prozent = 80;
+    h.airtime_prozent = 20;
+    const auto nord = db.haendler_speichern(h, {});
+    h.name = "Süd";
+    h.standard_prozent = 90;
+    db.haendler_speichern(h, {{"freenet", "200"}});
+    const auto west = haendler("West", {{"freenet", "300"}}, 70);
+    const auto ost = haendler("Ost", {{"freenet", "400"}}, 60);
+    const auto august = db.abrechnung_neu("August");
+    const auto september = db.abrechnung_neu("September");
+    const auto oktober = db.abrechnung_neu("Oktober");
+    db.importieren(august, erg({pos("freenet", "4711", 10000, "Aktivierung", "August")}, "a.csv",
+                               std::string(64, 'a')));
+    db.erledigt_setzen(august, true);
+    db.importieren(
+        september,
+        erg({pos("freenet", "4711", 10000), pos("freenet", "200", 5000, "Sonderprämie"),
+             pos("freenet", "300", 4000), pos("freenet", "400", 3000), pos("freenet", "200", 2000),
+             pos("freenet", "200", 6000), pos("freenet", "300", 1000)},
+            "s.csv", std::string(64, 's')));
+    db.importieren(oktober, erg({pos("freenet", "4711", 10000, "Aktivierung", "Oktober")}, "o.csv",
+                                std::string(64, 'o')));
+    const auto s = ids(september);
+    db.abrechnen({s[6]});
+
+    db.haendler_speichern(*db.haendler(nord), {{"freenet", "4711"}});
+    db.neu_berechnen(oktober);
+    db.art_typ_setzen("Sonderprämie", std::string(AIRTIME));
+    db.neu_berechnen(oktober);
+    auto w = *db.haendler(west);
+    w.aktiv = false;
+    db.haendler_speichern(w, db.kennungen(west));
+    db.neu_berechnen(oktober);
+    db.haendler_loeschen(ost);
+    db.neu_berechnen(oktober);
+    db.prozent_anwenden({s[4]}, 50, true, false);
+    db.prozent_anwenden({s[5]}, 0, true, false);
+    sql("UPDATE meta SET wert = '4' WHERE schluessel = 'schema_version'");
+    ASSERT_EQ(db.positionen(september)[0].betrag, 10000);
+
+    Datenbank migriert(pfad);
+    struct Erwartet {
+        const char* was;
+        Cent betrag;
+        std::optional<double> prozent;
+        std::int64_t manuell;
+    };
+    const Erwartet erwartet[] = {
+        {"Kennung 4711 an Nord gegeben", 8000, 80.0, 0},
+        {"Provisionsart zu Airtime: Süds 20 %", 1000, 20.0, 0},
+        {"West inaktiv: niemandes", 4000, 100.0, 0},
+        {"Ost gelöscht: niemandes", 3000, 100.0, 0},
+        {"50 % von Hand", 1000, 50.0, 1},
+        {"nicht auszahlen", 0, 0.0, 1},
+        {"abgerechnet", 700, 70.0, 0},
+    };
+    const auto l = migriert.positionen(september);
+    ASSERT_EQ(l.size(), std::size(erwartet));
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        SCOPED_TRACE(erwartet[i].was);
+        EXPECT_EQ(l[i].betrag, erwartet[i].betrag);
+        EXPECT_EQ(l[i].prozent, erwartet[i].prozent);
+        EXPECT_EQ(l[i].manuell, erwartet[i].manuell);
+    }
+    EXPECT_EQ(l[0].haendler_id, nord);
+    EXPECT_TRUE(l[6].abgerechnet);
+    // The closed settlement keeps what it had.
+    EXPECT_EQ(migriert.positionen(august).at(0).betrag, 10000);
+    // Nothing is left over for a recomputation, and the decisions stay.
+    EXPECT_EQ(migriert.offene_neu_berechnen(), 0);
+    EXPECT_EQ(migriert.neu_berechnen(september), 0);
+    EXPECT_EQ(zahl("SELECT COUNT(*) FROM meta WHERE schluessel = 'schema_version' AND wert = '5'"),
+              1);
+}
+
 // A file of a newer program version is neither opened nor restored, and stays as it was.
 TEST(DbSchema, neuereVersionWirdAbgelehnt) {
     TempOrdner ordner;

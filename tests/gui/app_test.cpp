@@ -614,7 +614,7 @@ class AppTest : public QObject {
             return Cent{-1};
         };
         // Recompute: asked about the manual amount, "Nein, behalten" (the default) keeps it; then
-        // the count is reported.
+        // the count is reported, and the amount kept.
         QStringList titel;
         spaeter([&] {
             QWidget* f = aktiver_dialog();
@@ -628,7 +628,8 @@ class AppTest : public QObject {
         });
         app.neu_berechnen();
         QCOMPARE(titel.value(0), QStringLiteral("Neu berechnen"));
-        QVERIFY(titel.value(1).endsWith(QStringLiteral(" Position(en) wurden neu berechnet.")));
+        QCOMPARE(titel.value(1), QStringLiteral("0 Position(en) wurden neu berechnet, 1 von Hand "
+                                                "geänderte Position(en) wurden behalten."));
         QCOMPARE(betrag(m.pids[1]), Cent{7000});
         // Reset the manual position to its dealer's rule (85 % of 80,00 €).
         app.ptree()->selectionModel()->setCurrentIndex(

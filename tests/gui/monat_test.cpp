@@ -4,6 +4,7 @@
 // with its safety copies, and switching the database in the settings.
 #include <kelvaro/config.h>
 #include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/app/haendler_modell.h>
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/fortschritt.h>
@@ -27,6 +28,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -484,6 +486,80 @@ class MonatTest : public QObject {
         erwartet << QStringLiteral("Vorher");
         erwartet.sort();
         QCOMPARE(schon_bezahlt, erwartet);
+    }
+
+    // A list imported again repeats a line paid in October: the report says so, the line stands
+    // grey as settled, and every payout sum on screen (dealer list, "(Alle Positionen)", the group
+    // row, the status bar, a selected group) leaves it out, so each is what the export of the
+    // month then writes.
+    void bezahlte_zeile_nicht_in_summen() {
+        Daten d;
+        const Zeile frueher{"11", 1875, "Früher"};
+        const fs::path kw41 = freenet_liste(d.ordner.pfad() / "KW41.csv", {frueher});
+        const fs::path kw45 =
+            freenet_liste(d.ordner.pfad() / "KW45.csv", {frueher, {"11", 2750, "Neu"}});
+        std::int64_t alpha = 0, november = 0;
+        {
+            Datenbank db(d.db());
+            Haendler h;
+            h.name = "Alpha";
+            alpha = db.haendler_speichern(h, {{"freenet", "11"}});
+            const auto oktober = db.abrechnung_neu("Oktober 2026");
+            db.importieren(oktober, lies_datei(kw41));
+            db.abrechnen({db.positionen(oktober).at(0).id});
+            november = db.abrechnung_neu("November 2026");
+        }
+        Exportfenster fenster(d);
+        auto& [ziel, system, app] = fenster;
+        app.oeffnen(november);
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        std::vector<std::pair<QString, QString>> bericht_zeilen;
+        Boxen boxen;
+        boxen.dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+            bericht_zeilen = bericht(b);
+            QTest::keyClick(b, Qt::Key_Escape);
+        });
+        bis_fertig(boxen, [&] { app.importieren({qs(kw45)}); });
+        QCOMPARE(bericht_zeilen.size(), std::size_t{1});
+        QCOMPARE(bericht_zeilen[0].second,
+                 QStringLiteral("1 Pos. bereits abgerechnet (werden nicht erneut exportiert)"));
+
+        std::int64_t bezahlt = 0;
+        for (const auto& p : app.positionen())
+            if (p.name == "Früher") bezahlt = p.id;
+        const QModelIndex zeile = app.pmodell()->index_von_pid(bezahlt, PositionenModell::ausz);
+        QVERIFY(zeile.isValid());
+        QCOMPARE(zeile.data(Qt::ForegroundRole).value<QColor>(), SHADOW);
+        QCOMPARE(zeile.siblingAtColumn(PositionenModell::proz).data().toString(),
+                 QStringLiteral("abgerechnet"));
+
+        const auto& gruppen = app.pmodell()->gruppen();
+        QCOMPARE(gruppen.size(), std::size_t{1});
+        const QModelIndex gruppe = app.pmodell()->gruppen_index(0, PositionenModell::ausz);
+        const QStringList angezeigt{
+            app.hmodell()->index_von_wert(alpha, HaendlerModell::summe).data().toString(),
+            app.hmodell()->index_von_wert(ALLE, HaendlerModell::summe).data().toString(),
+            gruppe.data().toString(),
+            app.status()->feld(QStringLiteral("ausz"))->text(),
+        };
+        app.ptree()->setFocus();
+        app.ptree()->selectionModel()->setCurrentIndex(
+            gruppe.siblingAtColumn(0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                 QStringLiteral(" 2 ausgewählt"));
+        const QString auswahl = app.status()->feld(QStringLiteral("ausz"))->text();
+
+        mit_export([&] { app.exportieren(); });
+        const auto zeilen = statement(ziel / "Alpha - November 2026.xlsx");
+        QCOMPARE(zeilen, (std::vector<std::pair<std::string, double>>{{"Neu", 27.5}}));
+        double euro = 0;
+        for (const auto& z : zeilen) euro += z.second;
+        const QString exportiert =
+            QString::fromStdString(fmt(static_cast<Cent>(std::llround(euro * 100))));
+        QCOMPARE(angezeigt, (QStringList{exportiert, exportiert, exportiert,
+                                         QStringLiteral(" Auszahlung: ") + exportiert}));
+        QCOMPARE(auswahl, QStringLiteral(" Auszahlung: ") + exportiert);
     }
 
     // Dealers whose names give the same file name get distinct files, each with only his own

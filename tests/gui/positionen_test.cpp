@@ -15,6 +15,7 @@
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <functional>
 
 using namespace kelvaro;
 using namespace kelvaro::gui;
@@ -116,13 +119,16 @@ struct Monat {
     test::KleinerMonat m;
     test::FakeSystemdialoge system;
     std::unique_ptr<App> app;
-    explicit Monat(bool erledigt = false) {
+    // `dazu` adds to the database before the window opens; the window shows the month.
+    explicit Monat(bool erledigt = false, const std::function<void(Datenbank&)>& dazu = {}) {
         {
             Datenbank db(d.db());
             m = test::kleiner_monat(db);
             if (erledigt) db.erledigt_setzen(m.aid, true);
+            if (dazu) dazu(db);
         }
         app = std::make_unique<App>();
+        app->oeffnen(m.aid);
         app->show();
         QVERIFY(QTest::qWaitForWindowActive(app.get()));
     }
@@ -637,17 +643,23 @@ class PositionenTest : public QObject {
         QCOMPARE(position(app, m.pids[6]).betrag, Cent{10500});  // 70 % of 150,00 €
         pruefen("nach dem Händler-Dialog");
 
-        QString frage;
+        QString frage, bericht;
         Boxen neu;
         neu.dann(QStringLiteral("Neu berechnen"),
                  [&](QWidget* b) {
                      frage = test::texte(b);
                      test::klicken(b, QStringLiteral("Nein, behalten"));
                  })
-            .taste(QStringLiteral("Neu berechnen"), Qt::Key_Return);
+            .dann(QStringLiteral("Neu berechnen"), [&](QWidget* b) {
+                bericht = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
         bis_fertig(neu, [&] { app.neu_berechnen(); });
         QVERIFY2(frage.startsWith(QStringLiteral("3 Position(en) wurden von Hand geändert.")),
                  qPrintable(frage));  // the two decisions and the month's typed amount
+        // The dealer dialog left nothing to recompute; the report names what was kept.
+        QCOMPARE(bericht, QStringLiteral("0 Position(en) wurden neu berechnet, 3 von Hand "
+                                         "geänderte Position(en) wurden behalten."));
         pruefen("nach „Nein, behalten“");
 
         waehlen(app, {m.pids[0], m.pids[3]});
@@ -656,6 +668,83 @@ class PositionenTest : public QObject {
         QCOMPARE(position(app, m.pids[3]).betrag, Cent{4000});  // Mobilfunk Süd: 100 %
         QCOMPARE(position(app, m.pids[0]).manuell, 0);
         QCOMPARE(position(app, m.pids[3]).manuell, 0);
+    }
+
+    // A dealer's rules reach his lines in every open settlement, not only those on screen: an
+    // identifier given through "Kennung zuordnen", a standard percentage changed in the dealer
+    // dialog and a percentage remembered as his rule, each while October is shown, change
+    // September's line too; the closed August keeps its amount, and the status bar counts the
+    // lines of both months.
+    void regeln_gelten_in_allen_offenen_abrechnungen() {
+        std::int64_t september = 0, august = 0;
+        const auto liste = [](const char* name, char sha) {
+            ImportErgebnis e;
+            e.datei = "freenet_KW37.csv";
+            e.sha256 = std::string(64, sha);
+            e.format = "freenet";
+            e.positionen = {test::monatsposition("freenet", "555555", 10000, "Aktivierung Vertrag",
+                                                 "Eva", name, "2026-09-02", "Smart S")};
+            return e;
+        };
+        Monat t(false, [&](Datenbank& db) {
+            august = db.abrechnung_neu("August 2026");
+            db.importieren(august, liste("August", 'e'));
+            db.erledigt_setzen(august, true);
+            september = db.abrechnung_neu("September 2026");
+            db.importieren(september, liste("September", 'f'));
+        });
+        App& app = *t.app;
+        const auto& m = t.m;
+        const auto september_betrag = [&] { return app.db().positionen(september).at(0).betrag; };
+        QCOMPARE(september_betrag(), Cent{10000});
+
+        ansicht(app, UNZUGEORDNET);
+        waehlen(app, {m.pids[4]});
+        Boxen zuordnen;
+        zuordnen.dann(QStringLiteral("Kennung zuordnen"), [](QWidget* b) {
+            b->findChild<QRadioButton*>(QStringLiteral("bestehend"))->setChecked(true);
+            auto* wahl = b->findChild<QComboBox*>(QStringLiteral("haendler"));
+            wahl->setCurrentIndex(wahl->findText(QStringLiteral("Handy Shop Nord")));
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        bis_fertig(zuordnen, [&] { app.kennung_zuordnen_auswahl(); });
+        QCOMPARE(position(app, m.pids[4]).betrag, Cent{1699});  // 85 % of 19,99 €
+        QCOMPARE(september_betrag(), Cent{8500});
+        QCOMPARE(app.status()->feld(QStringLiteral("info"))->text(),
+                 QStringLiteral(" 2 Position(en) nach neuen Händler-Regeln berechnet"));
+
+        Boxen dialog;
+        dialog.dann(QStringLiteral("Händler verwalten"), [](QWidget* d) {
+            auto* feld = d->findChild<QLineEdit*>(QStringLiteral("standard_prozent"));
+            QVERIFY(feld);
+            feld->selectAll();
+            QTest::keyClicks(feld, QStringLiteral("70"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("speichern")),
+                              Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("schliessen")),
+                              Qt::LeftButton);
+        });
+        bis_fertig(dialog, [&] { app.haendler(m.nord); });
+        QCOMPARE(september_betrag(), Cent{7000});
+
+        // A percentage for October's group, remembered as the dealer's rule for its commission
+        // type.
+        ansicht(app, ALLE);
+        gruppe_waehlen(app, "Handy Shop Nord · Aktivierung Vertrag");
+        Boxen prozent;
+        prozent.dann(QStringLiteral("Auszahlung festlegen"), [](QWidget* b) {
+            auto* feld = b->findChild<QLineEdit*>(QStringLiteral("prozent"));
+            QVERIFY(feld);
+            feld->selectAll();
+            QTest::keyClicks(feld, QStringLiteral("60"));
+            QVERIFY(b->findChild<QCheckBox*>(QStringLiteral("merken"))->isChecked());
+            QTest::keyClick(feld, Qt::Key_Return);
+        });
+        bis_fertig(prozent, [&] { QTest::keyClick(app.ptree(), Qt::Key_F4); });
+        QCOMPARE(position(app, m.pids[0]).betrag, Cent{7200});  // 60 % of 120,00 €
+        QCOMPARE(september_betrag(), Cent{6000});
+        QCOMPARE(app.db().positionen(august).at(0).betrag, Cent{10000});
+        QCOMPARE(app.aid(), std::optional<std::int64_t>(m.aid));
     }
 
     // The identifier of an unassigned position goes to an existing dealer; own identifiers are

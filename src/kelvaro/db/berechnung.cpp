@@ -1,6 +1,7 @@
 // The payout calculation: the calculator, card counting, the one recomputation routine and the
 // operations by which the user overrides amounts.
 #include <kelvaro/db/intern.h>
+#include <kelvaro/text.h>
 
 #include <unordered_map>
 
@@ -54,6 +55,23 @@ std::pair<Cent, std::optional<double>> Rechner::rechne(const PositionZeile& p,
     return rechne(p, p.haendler_id, p.typ, k == karten.end() ? 0 : k->second);
 }
 
+bool Rechner::regel_prozent_moeglich(const PositionZeile& p, double prozent) const {
+    if (prozent == 100.0) return true;
+    auto it = p.haendler_id > 0 ? haendler_.find(p.haendler_id) : haendler_.end();
+    // Without a dealer the row's percentage came from one it no longer has (deleted, made
+    // inactive, identifier taken away); such a row is paid to nobody.
+    if (it == haendler_.end()) return true;
+    const auto& [h, regeln] = it->second;
+    if (prozent == h.standard_prozent) return true;
+    if (auto r = regeln.find(p.provisionsart.value_or(""));
+        r != regeln.end() && r->second == prozent)
+        return true;
+    const bool airtime =
+        p.typ == AIRTIME ||
+        erkennen(text::feld(p.provisionsart), text::feld(p.dienst), text::feld(p.tarif)) == AIRTIME;
+    return airtime && prozent == h.airtime_prozent;
+}
+
 void karten_addieren(KartenZahl& karten, const std::vector<PositionZeile>& positionen) {
     for (const auto& p : positionen) {
         if (p.typ != JAHRESBONUS || p.betrag_orig == 0) continue;
@@ -101,6 +119,20 @@ std::int64_t Datenbank::Impl::_regeln_anwenden(std::int64_t aid, const std::opti
                        auch_manuelle);
 }
 
+std::int64_t Datenbank::Impl::_offene_neu_berechnen() {
+    Anweisung q(verbindung(), "SELECT id FROM abrechnung WHERE erledigt IS NULL ORDER BY id");
+    const Ids offen = ids_lesen(q);
+    // One snapshot of the rules for all of them.
+    const Rechner rechner(owner);
+    std::int64_t geaendert = 0;
+    for (auto aid : offen) {
+        auto liste = owner.positionen(aid);
+        geaendert +=
+            neu_rechnen(verbindung(), liste, karten_zaehlen(liste), rechner, std::nullopt, false);
+    }
+    return geaendert;
+}
+
 namespace {
 
 // The ids that a query over the positions of `pids` yields; the ids go in as one bound JSON array.
@@ -134,6 +166,15 @@ std::int64_t Datenbank::neu_berechnen(std::int64_t aid, bool auch_manuelle) {
     return sicher([&] {
         Schreiben t(impl_->verbindung());
         auto n = impl_->_regeln_anwenden(aid, std::nullopt, auch_manuelle);
+        t.commit();
+        return n;
+    });
+}
+
+std::int64_t Datenbank::offene_neu_berechnen() {
+    return sicher([&] {
+        Schreiben t(impl_->verbindung());
+        auto n = impl_->_offene_neu_berechnen();
         t.commit();
         return n;
     });

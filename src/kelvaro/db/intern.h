@@ -46,6 +46,9 @@ struct Datenbank::Impl {
     // Calculation (berechnung.cpp), inside an open transaction.
     std::int64_t _regeln_anwenden(std::int64_t aid, const std::optional<IdMenge>& pids,
                                   bool auch_manuelle);
+    // Every settlement that is not closed, by the rules as they stand, hand-set amounts kept;
+    // the number of changed positions.
+    std::int64_t _offene_neu_berechnen();
 
     // Settling (abrechnen.cpp), inside an open transaction.
     std::int64_t abrechnen(const Ids& pids, const std::string& wann);
@@ -85,6 +88,13 @@ class Rechner {
     // The same for a listed row: its own dealer and type, the cards counted for them.
     std::pair<Cent, std::optional<double>> rechne(const PositionZeile& p,
                                                   const KartenZahl& karten) const;
+    // Whether `prozent` is a percentage the rules can have given the listed row, now or before a
+    // change of its dealer's identifiers, standard percentage or its commission type's type:
+    // 100 % (what a row without dealer gets, and what a dealer starts with), any percentage on a
+    // row that has no dealer now, or its dealer's standard percentage, his rule for its
+    // commission type, or his airtime percentage when the row is airtime by its fixed or its
+    // detected type.
+    bool regel_prozent_moeglich(const PositionZeile& p, double prozent) const;
 
   private:
     struct Eintrag {

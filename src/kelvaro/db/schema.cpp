@@ -554,9 +554,13 @@ void Datenbank::Impl::_migrieren() {
 }
 
 void Datenbank::Impl::_hand_prozente_uebernehmen() {
-    // Before version 5 a percentage given to chosen positions was stored like a rule result and
-    // the next recomputation undid it. An open position whose percentage is not the one its
-    // rules give now can only have got it that way: it becomes the decision by hand it was.
+    // Before version 5 a percentage given to chosen positions was stored like a rule result, and a
+    // change of a dealer recomputed only the settlement on screen. So an open position whose
+    // percentage is not the one its rules give now holds either a decision of the user or the
+    // result of rules changed since. Both look alike in the file; what tells them apart is whether
+    // the rules can have given that percentage (Rechner::regel_prozent_moeglich): then it is an
+    // old rule result and is recomputed. Only a percentage no rule can have given the position
+    // becomes the decision by hand it was.
     auto& d = verbindung();
     Anweisung offen(d, "SELECT id FROM abrechnung WHERE erledigt IS NULL");
     Ids abrechnungen = ids_lesen(offen);
@@ -569,11 +573,14 @@ void Datenbank::Impl::_hand_prozente_uebernehmen() {
         for (const auto& p : liste) {
             if (p.abgerechnet || p.manuell != 0 || !p.prozent) continue;
             if (rechner.rechne(p, karten).second == p.prozent) continue;
+            if (rechner.regel_prozent_moeglich(p, *p.prozent)) continue;
             s.reset();
             s.bind(1, p.id);
             s.exec();
         }
     }
+    // The old rule results follow the rules as they stand, as after every change from now on.
+    _offene_neu_berechnen();
 }
 
 void Datenbank::Impl::_fingerabdruecke_nachtragen() {

@@ -137,8 +137,16 @@ void App::neu_berechnen() {
                      QStringLiteral("Ja, alle"), QStringLiteral("Nein, behalten"), false);
     const std::int64_t n = db_->neu_berechnen(*aid_, alle);
     _aktualisieren();
-    info(this, QStringLiteral("Neu berechnen"),
-         QStringLiteral("%1 Position(en) wurden neu berechnet.").arg(n));
+    // The decisions by hand that stay are named: "0 neu berechnet" alone would read as if
+    // nothing had been looked at.
+    const auto behalten =
+        std::count_if(positionen().begin(), positionen().end(),
+                      [](const PositionZeile& p) { return p.manuell != 0 && !p.abgerechnet; });
+    QString text = QStringLiteral("%1 Position(en) wurden neu berechnet").arg(n);
+    if (behalten > 0)
+        text +=
+            QStringLiteral(", %1 von Hand geänderte Position(en) wurden behalten").arg(behalten);
+    info(this, QStringLiteral("Neu berechnen"), text + QLatin1Char('.'));
 }
 
 void App::abrechnung_waehlen() {
@@ -176,8 +184,9 @@ bool App::_gesperrt() {
 }
 
 void App::_nach_haendler_aenderung() {
-    std::int64_t geaendert = 0;
-    if (aid_ && db_->abrechnung(*aid_)) geaendert = db_->neu_berechnen(*aid_);
+    // A dealer's rules hold for all his open positions, not only for those on screen: every
+    // settlement that is not closed follows them. Amounts set by hand and settled positions stay.
+    const std::int64_t geaendert = db_->offene_neu_berechnen();
     _aktualisieren();
     if (geaendert != 0)
         status_->set(
@@ -255,7 +264,11 @@ void App::prozent() {
     if (als_regel) db_->regel_setzen(hid, art.value_or(""), ergebnis->prozent);
     db_->prozent_anwenden(pids, ergebnis->prozent, ergebnis->auch_manuelle, !als_regel);
     db_->touch(*aid_);
-    _aktualisieren();
+    // A new rule is a change of the dealer's rules: his other open positions follow it.
+    if (als_regel)
+        _nach_haendler_aenderung();
+    else
+        _aktualisieren();
 }
 
 }  // namespace kelvaro::gui

@@ -41,7 +41,9 @@ void App::assistent() {
         settings_["assistent_erledigt"] = true;
         config::save(settings_);
     }
-    _aktualisieren();
+    // Dealers saved or deleted in the wizard, also in one closed midway, change the rules of
+    // the open settlements.
+    _nach_haendler_aenderung();
     if (!ergebnis) return;
     if (!ergebnis->titel.empty()) {
         const auto aid = _abrechnung_anlegen(QString::fromStdString(ergebnis->titel), false);

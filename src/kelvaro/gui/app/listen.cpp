@@ -135,6 +135,10 @@ Markierung markierung(const PositionZeile& p) {
     return Markierung::keine;
 }
 
+Cent summenbetrag(const PositionZeile& p) {
+    return p.doppelt ? 0 : p.betrag;
+}
+
 std::string kunde(const PositionZeile& p) {
     std::string_view vorname = feld(p.vorname);
     std::string_view name = feld(p.name);
@@ -212,7 +216,7 @@ std::vector<Gruppe> gruppieren(const std::vector<const PositionZeile*>& position
         Gruppe& g = gruppen[it->second];
         g.positionen.push_back(p);
         g.orig += p->betrag_orig;
-        g.ausz += p->betrag;
+        g.ausz += summenbetrag(*p);
     }
     // std::string compares bytes as unsigned char: on UTF-8 that is code point order.
     std::sort(gruppen.begin(), gruppen.end(),
@@ -250,11 +254,11 @@ std::vector<HaendlerListenZeile> haendler_zeilen(const std::vector<PositionZeile
     for (const auto& p : positionen) {
         Zahl& z = je_haendler[p.haendler_id];
         ++z.anzahl;
-        z.ausz += p.betrag;
+        z.ausz += summenbetrag(p);
         z.orig += p.betrag_orig;
         if (p.haendler_id != EIGEN) {
             ++alle.anzahl;
-            alle.ausz += p.betrag;
+            alle.ausz += summenbetrag(p);
         }
     }
     auto zahl_von = [&](std::int64_t hid) {

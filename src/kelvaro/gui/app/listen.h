@@ -81,6 +81,11 @@ inline bool gefunden(std::string_view such_text, std::string_view muster) {
 enum class Markierung { keine, abgerechnet, manuell, abw };
 Markierung markierung(const PositionZeile& p);
 
+// What a position adds to the payout sums of both lists and the status bar: nothing for one
+// paid before (`doppelt`), which no export pays again, else its payout. The sums so show what
+// the export pays; a settled position counts, it was paid with this settlement.
+Cent summenbetrag(const PositionZeile& p);
+
 // Tree column of a position row: first name and surname, "(ohne Name)" when both are empty.
 std::string kunde(const PositionZeile& p);
 // The identifier, with " (fest)" when the position has a fixed dealer.

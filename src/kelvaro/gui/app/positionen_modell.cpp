@@ -103,7 +103,7 @@ void PositionenModell::aufbauen() {
         gezeigt.push_back(&p);
         ++gesamt_.anzahl;
         gesamt_.orig += p.betrag_orig;
-        gesamt_.ausz += p.betrag;
+        gesamt_.ausz += summenbetrag(p);
     }
     gruppen_ = gruppieren(gezeigt, ansicht_, namen_);
 
@@ -250,7 +250,7 @@ Summen PositionenModell::summen(const std::vector<std::int64_t>& pids) const {
         if (const PositionZeile* p = position_von_pid(pid)) {
             ++s.anzahl;
             s.orig += p->betrag_orig;
-            s.ausz += p->betrag;
+            s.ausz += summenbetrag(*p);
         }
     }
     return s;

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 
 using namespace kelvaro;
@@ -118,17 +119,17 @@ std::vector<PositionZeile> breiteste_positionen(const fs::path& ordner) {
                         : "0160" + std::to_string(1234500 + i),
              i % 5 == 0 ? "8949020000" + std::to_string(1234560000 + i)
                         : "35" + std::to_string(1234567890123 + i),
-             wahl(i, {"Apple iPhone 16 Pro Max 256GB Wüstentitan",
-                      "Samsung Galaxy S25 Ultra 512 GB Titanium Silverblue", "Google Pixel 9",
-                      "SIM-Karte"}),
-             wahl(i, {"Hans-Joachim", "Marie-Luise", "Jörg", "Małgorzata"}),
-             wahl(i, {"Müller-Lüdenscheidt", "Schmidt", "Wiśniewska-Łódź", "von Oppenheim"}) + " " +
-                 std::to_string(i),
-             wahl(i, {"freenet Allnet Flat 40 GB 5G (Telekom-Netz)", "green LTE 30 GB",
-                      "freenet FUNK unlimited", "Vodafone Red XL mit Handy"}),
-             betrag(i), wahl(i, {"Telekom", "Vodafone", "o2"}),
-             wahl(i, {"Vertragsverlängerung Business", "Neuvertrag Privat", "Tarifwechsel"}),
-             wahl(i, {"HERBST2026-BONUS50", "", "WECHSEL-25"}), ""});
+             wahl(i / 3, {"Apple iPhone 16 Pro Max 256GB Wüstentitan",
+                          "Samsung Galaxy S25 Ultra 512 GB Titanium Silverblue", "Google Pixel 9",
+                          "SIM-Karte"}),
+             wahl(i / 2, {"Hans-Joachim", "Marie-Luise", "Jörg", "Małgorzata"}),
+             wahl(i / 5, {"Müller-Lüdenscheidt", "Schmidt", "Wiśniewska-Łódź", "von Oppenheim"}) +
+                 " " + std::to_string(i),
+             wahl(i / 7, {"freenet Allnet Flat 40 GB 5G (Telekom-Netz)", "green LTE 30 GB",
+                          "freenet FUNK unlimited", "Vodafone Red XL mit Handy"}),
+             betrag(i), wahl(i / 11, {"Telekom", "Vodafone", "o2"}),
+             wahl(i / 13, {"Vertragsverlängerung Business", "Neuvertrag Privat", "Tarifwechsel"}),
+             wahl(i / 2, {"HERBST2026-BONUS50", "", "WECHSEL-25"}), ""});
     std::vector<std::vector<std::string>> vodafone{
         {"Abrechnungslauf", "Artikelbezeichnung", "Vo-Nr", "Anschaltdatum", "Rufnummer", "IMEI",
          "Kartennummer", "Kunde", "Tarif", "Prämie in EUR", "Tarif Key02", "Text"}};
@@ -139,48 +140,64 @@ std::vector<PositionZeile> breiteste_positionen(const fs::path& ordner) {
                             "VO1234567", datum(i + 3), "0172" + std::to_string(9876500 + i),
                             i % 2 ? "35" + std::to_string(9876543210000 + i) : "",
                             "8949022" + std::to_string(1000000000000 + i),
-                            wahl(i, {"Mustermann GmbH & Co. KG", "Özdemir, Ayşe"}),
-                            wahl(i, {"GigaMobil XL", "Red Business Prime"}), betrag(i + 5000),
+                            wahl(i / 3, {"Mustermann GmbH & Co. KG", "Özdemir, Ayşe"}),
+                            wahl(i / 5, {"GigaMobil XL", "Red Business Prime"}), betrag(i + 5000),
                             wahl(i, {"GMXL24", "RBP-NEU"}),
-                            wahl(i, {"Provision laut Vereinbarung vom 01.10.2026", ""})});
+                            wahl(i / 7, {"Provision laut Vereinbarung vom 01.10.2026", ""})});
 
     Datenbank db(ordner / "provisionen.db");
     const std::int64_t aid = db.abrechnung_neu("Oktober 2026");
-    db.importieren(aid, importer::lies_datei(liste_schreiben(ordner / "freenet.csv", freenet)));
-    db.importieren(aid, importer::lies_datei(liste_schreiben(ordner / "vodafone.csv", vodafone)));
+    db.importieren(aid, lies_datei(liste_schreiben(ordner / "freenet.csv", freenet)));
+    db.importieren(aid, lies_datei(liste_schreiben(ordner / "vodafone.csv", vodafone)));
     std::vector<PositionZeile> positionen = db.positionen(aid);
     for (PositionZeile& p : positionen) p.betrag = p.betrag_orig;
     return positionen;
 }
 
-// A PDF as poppler reads it: its text laid out as on the page, its pages, whether they lie
-// landscape, and the smallest height of a word (its font size and a little more).
+// A PDF as poppler reads it: per page its lines of text, each the words that stand on one
+// baseline from left to right (from the words' boxes, so that no guess about columns of text
+// joins or parts them), whether the pages lie landscape, and the smallest height of a word (its
+// font size and a little more).
 struct Gelesen {
-    QString text;
+    QString text;  // the pages' lines, a form feed between pages
     QStringList seiten;
     bool quer = false;
-    double kleinstes_wort = 0;
+    double kleinstes_wort = 1e9;
 };
 
 Gelesen pdf_lesen(const fs::path& pdf) {
     Gelesen g;
-    g.text = poppler(QStringLiteral("pdftotext"),
-                     {QStringLiteral("-layout"), qs(pdf), QStringLiteral("-")});
-    g.seiten = g.text.split(QLatin1Char('\f'));
-    if (!g.seiten.isEmpty() && g.seiten.last().trimmed().isEmpty()) g.seiten.removeLast();
     static const QRegularExpression GROESSE(QStringLiteral("Page size: *([0-9.]+) x ([0-9.]+)"));
     const auto m = GROESSE.match(poppler(QStringLiteral("pdfinfo"), {qs(pdf)}));
     g.quer = m.captured(1).toDouble() > m.captured(2).toDouble();
-    static const QRegularExpression WORT(
-        QStringLiteral(R"(yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)")"));
-    g.kleinstes_wort = 1e9;
-    const QString boxen =
-        poppler(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), qs(pdf), QStringLiteral("-")});
+    static const QRegularExpression WORT(QStringLiteral(
+        R"-(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)-"));
+    const QString boxen = poppler(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-bbox"), qs(pdf), QStringLiteral("-")});
+    std::map<std::pair<int, qint64>, std::map<double, QString>> zeilen;  // (page, y) → x → word
+    int seite = -1;
     for (auto it = WORT.globalMatch(boxen); it.hasNext();) {
         const auto w = it.next();
-        g.kleinstes_wort =
-            std::min(g.kleinstes_wort, w.captured(2).toDouble() - w.captured(1).toDouble());
+        if (w.captured(0) == QStringLiteral("<page ")) {
+            ++seite;
+            continue;
+        }
+        const double y = w.captured(2).toDouble();
+        g.kleinstes_wort = std::min(g.kleinstes_wort, w.captured(3).toDouble() - y);
+        QString text = w.captured(4);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        zeilen[{seite, std::llround(y * 100)}][w.captured(1).toDouble()] = text;
     }
+    g.seiten = QStringList(seite + 1);
+    for (const auto& [wo, woerter] : zeilen) {
+        QStringList zeile;
+        for (const auto& [x, wort] : woerter) zeile << wort;
+        g.seiten[wo.first] += zeile.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    }
+    g.text = g.seiten.join(QLatin1Char('\f'));
     return g;
 }
 
@@ -207,6 +224,7 @@ QString ganz_gedruckt(const Auszug& a, const QString& text, const QStringList& k
         for (const QString& w : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) woerter.insert(w);
     };
     for (const QString& k : kopf) merken(k);
+    merken(QString::fromStdString(fmt(a.gesamt)));
     for (const Spalte& s : SPALTEN)
         merken(QString::fromUtf8(s.kopf.data(), static_cast<qsizetype>(s.kopf.size())));
     for (std::size_t i = 0; i < a.zeilen.size(); ++i) {
@@ -347,12 +365,14 @@ class PdfTest : public QObject {
             const char* name;
             std::vector<PositionZeile> positionen;
             bool quer;
-            double schrift;  // the least font size in points
-            int seiten;      // at most
+            double schrift;    // the least font size in points
+            int seiten;        // at most
+            const char* ohne;  // the columns left out
         };
         const Fall faelle[] = {
-            {"schmal", schmal, false, 8, 16},
-            {"breit", breiteste_positionen(tmp.pfad()), true, 7, 24},
+            {"schmal", schmal, false, 8, 16, ""},
+            {"breit", breiteste_positionen(tmp.pfad()), true, 7, 26,
+             "Aktionscode, Dienst, Netz, Gerät, Vorname"},
         };
         for (const Fall& f : faelle) {
             const auto auszuege =
@@ -385,56 +405,78 @@ class PdfTest : public QObject {
                                  QStringLiteral("Seite %1 von %2").arg(s + 1).arg(g.seiten.size())),
                          qPrintable(seite));
             }
+            const QString ohne = QStringLiteral(
+                                     "Ohne die Spalten %1 – sie stehen in der "
+                                     "Arbeitsmappe.")
+                                     .arg(QString::fromUtf8(f.ohne));
+            QCOMPARE(g.seiten[0].contains(ohne), *f.ohne != 0);
             const QString fehler =
                 ganz_gedruckt(a, g.text,
                               {kopf.absender_name, kopf.absender_adresse, kopf.haendler,
                                QStringLiteral("Provisionsabrechnung Oktober 2026"),
-                               QStringLiteral("Erstellt am 03.11.2026")});
+                               QStringLiteral("Erstellt am 03.11.2026"), ohne});
             QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
         }
     }
 
-    // Text columns whose words are too long for the landscape page even at the smallest size are
-    // left out in a fixed order, and the head names them; amounts, dates, numbers, the
-    // commission type and the name stay, whole.
+    // Text columns too wide for the landscape page at the smallest size are left out in a fixed
+    // order, no more than needed, and the head names them: one long action text costs only its
+    // column; long words in every text column cost all five. Amounts, dates, numbers, the
+    // commission type, the name and the tariff stay, whole.
     void spalten_weglassen() {
-        test::TempOrdner tmp;
-        std::vector<PositionZeile> positionen;
-        for (int i = 1; i <= 30; ++i) {
-            PositionZeile p = position(i, i * 4711);
-            p.rufnummer = "0151" + std::to_string(2345670 + i);
-            p.imei = "35" + std::to_string(1234567890123 + i);
-            p.geraet = "Multifunktionsgerätezubehörpaket";
-            p.vorname = "Wolfgang-Amadeus-Friedrich";
-            p.name = "Vertragsverlängerungsbonusempfänger";
-            p.tarif = "Allnet-Flatrate-Kombinationsangebot";
-            p.netz = "Telekommunikationsnetzbetreiber";
-            p.dienst = "Geschäftskundenvertragsverlängerung";
-            p.aktionscode = "Herbstaktionsrabattgutschein2026";
-            positionen.push_back(p);
+        struct Fall {
+            const char* lang;  // the text columns with long texts
+            QStringList weg;   // the columns left out
+        };
+        const Fall faelle[] = {
+            {"Aktionscode", {QStringLiteral("Aktionscode")}},
+            {"alle",
+             {QStringLiteral("Aktionscode"), QStringLiteral("Dienst"), QStringLiteral("Netz"),
+              QStringLiteral("Gerät"), QStringLiteral("Vorname")}},
+        };
+        for (const Fall& f : faelle) {
+            const bool alle = std::string_view(f.lang) == "alle";
+            test::TempOrdner tmp;
+            std::vector<PositionZeile> positionen;
+            for (int i = 1; i <= 30; ++i) {
+                PositionZeile p = position(i, i * 4711);
+                p.rufnummer = "0151" + std::to_string(2345670 + i);
+                p.imei = "35" + std::to_string(1234567890123 + i);
+                p.geraet = alle ? "Multifunktionsgerätezubehörpaket" : "Pixel 9";
+                p.netz = alle ? "Telekommunikationsnetzbetreiber" : "D1";
+                p.dienst = alle ? "Geschäftskundenvertragsverlängerung" : "Neuvertrag";
+                p.aktionscode = alle ? "Herbstaktionsrabattgutschein2026"
+                                     : "Herbstaktion 2026 mit Rabatt auf Zubehör, Schutzbrief "
+                                       "und Displayversicherung für zwei Jahre";
+                if (alle) {
+                    p.vorname = "Wolfgang-Amadeus-Friedrich";
+                    p.name = "Vertragsverlängerungsbonusempfänger";
+                    p.tarif = "Allnet-Flatrate-Kombinationsangebot";
+                }
+                positionen.push_back(p);
+            }
+            const auto a = geplante_auszuege(tmp.pfad(), "Zeta", positionen, "Oktober 2026").at(0);
+            const Gelesen g = pdf_lesen(pdf_schreiben(a, {}));
+            QVERIFY(g.quer);
+            QVERIFY(g.kleinstes_wort >= 7);
+            const QString hinweis =
+                QStringLiteral("Ohne die Spalten %1 – sie stehen in der Arbeitsmappe.")
+                    .arg(f.weg.join(QStringLiteral(", ")));
+            QVERIFY2(g.seiten.value(0).contains(hinweis), qPrintable(g.seiten.value(0)));
+            QString ueberschriften;
+            for (const QString& z : g.seiten[0].split(QLatin1Char('\n')))
+                if (z.contains(QStringLiteral("Provisionsart"))) ueberschriften = z;
+            for (const char* s : {"Aktionscode", "Dienst", "Netz", "Gerät", "Vorname", "Name",
+                                  "Tarif", "IMEI/SN", "Rufnummer", "Datum", "Betrag"})
+                QVERIFY2(ueberschriften.contains(QString::fromUtf8(s)) !=
+                             f.weg.contains(QString::fromUtf8(s)),
+                         s);
+            const QString fehler = ganz_gedruckt(
+                a, g.text,
+                {QStringLiteral("Zeta"), QStringLiteral("Provisionsabrechnung Zeta - Oktober 2026"),
+                 QStringLiteral("Erstellt am"), hinweis});
+            QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
         }
-        const auto a = geplante_auszuege(tmp.pfad(), "Zeta", positionen, "Oktober 2026").at(0);
-        const Gelesen g = pdf_lesen(pdf_schreiben(a, {}));
-        QVERIFY(g.quer);
-        static const QRegularExpression HINWEIS(
-            QStringLiteral("Ohne die Spalten (.*) – sie stehen in der Arbeitsmappe\\."));
-        const auto hinweis = HINWEIS.match(g.seiten.value(0));
-        QVERIFY2(hinweis.hasMatch(), qPrintable(g.text));
-        const QStringList weg = hinweis.captured(1).split(QStringLiteral(", "));
-        const QStringList reihe{QStringLiteral("Aktionscode"), QStringLiteral("Dienst"),
-                                QStringLiteral("Netz"), QStringLiteral("Gerät"),
-                                QStringLiteral("Vorname")};
-        QCOMPARE(weg, reihe.mid(0, weg.size()));
-        QString ueberschriften;
-        for (const QString& z : g.seiten[0].split(QLatin1Char('\n')))
-            if (z.contains(QStringLiteral("Provisionsart"))) ueberschriften = z;
-        for (const QString& s : reihe) QCOMPARE(ueberschriften.contains(s), !weg.contains(s));
-        QVERIFY(g.kleinstes_wort >= 7);
-        const QString fehler = ganz_gedruckt(
-            a, g.text,
-            {QStringLiteral("Zeta"), QStringLiteral("Provisionsabrechnung Zeta - Oktober 2026"),
-             QStringLiteral("Erstellt am"), hinweis.captured(0)});
-        QVERIFY2(fehler.isEmpty(), qPrintable(fehler));
     }
 
     // A PDF that cannot be written names the file; nothing is left under its name.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -28,14 +29,15 @@ constexpr int BETRAG = 10;  // column K
 constexpr std::array<qreal, 3> GROESSEN{8, 7.5, 7};
 constexpr qreal REFERENZ = GROESSEN.front();  // cells are measured once, at this size
 // Room left and right of a cell's text and above and below a line, in parts of the font size.
-constexpr qreal POLSTER_X = 0.25;
+constexpr qreal POLSTER_X = 0.3;
 constexpr qreal POLSTER_Y = 0.1;
 // The workbook columns whose cells never wrap: the period, the dealer's identifier, the date,
 // phone and device numbers and the amount. The other columns hold text and wrap at blanks.
 constexpr std::array<int, 6> FEST{0, 2, 3, 4, 5, BETRAG};
-// Text columns left out, in this order, while the lines do not fit even the landscape page at the
-// smallest size with every text wrapped at its blanks: Aktionscode, Dienst, Netz, Gerät, Vorname.
-// An amount, a date, an identifier and the columns naming the line always stay.
+// Text columns left out, in this order, while not even nine lines in ten fit on one line of the
+// landscape page at the smallest size: Aktionscode, Dienst, Netz, Gerät, Vorname. An amount, a
+// date, a number, the identifier and the columns that say what a line is (commission type, name,
+// tariff) always stay.
 constexpr std::array<int, 5> WEGLASSBAR{13, 12, 11, 6, 7};
 
 QString q(const std::string& s) {
@@ -52,8 +54,8 @@ QFont schrift(qreal punkte, bool fett = false) {
                    QStringLiteral("Liberation Sans")});
     f.setPointSizeF(punkte);
     f.setBold(fett);
-    // Unhinted, a text's width grows with the size exactly, so a width measured once holds at
-    // every size.
+    // Unhinted, a text's width grows with the size (all but the rounding the widths allow for), so
+    // a width measured once holds at every size.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
@@ -105,11 +107,12 @@ Tabelle tabelle(const Auszug& a) {
 }
 
 // The widths of a table's texts at the reference size, in device pixels: every cell, and per
-// column the widest cell and the widest word (for a column that never wraps, its widest cell),
-// headings included.
+// column the widest cell, the width at which nine cells in ten stand on one line, and the widest
+// word (for a column that never wraps all three are its widest cell); headings count as cells.
 struct Messung {
     std::vector<std::vector<qreal>> zellen;
-    std::vector<qreal> breit;
+    std::vector<qreal> ganz;
+    std::vector<qreal> meist;
     std::vector<qreal> wort;
     qreal summe_wort = 0;  // "Summe" in bold
 };
@@ -118,30 +121,44 @@ Messung messen(const Tabelle& t, QPaintDevice* geraet) {
     const QFontMetricsF normal(schrift(REFERENZ), geraet);
     const QFontMetricsF fett(schrift(REFERENZ, true), geraet);
     Messung m;
+    std::vector<std::vector<qreal>> weiten(t.spalten.size());
     for (const QString& u : t.ueberschriften) {
-        m.breit.push_back(fett.horizontalAdvance(u));
-        m.wort.push_back(m.breit.back());
+        m.ganz.push_back(fett.horizontalAdvance(u));
+        m.wort.push_back(m.ganz.back());
     }
     auto zelle = [&](std::size_t s, const QString& text, const QFontMetricsF& mass) {
         const qreal w = mass.horizontalAdvance(text);
-        m.breit[s] = std::max(m.breit[s], w);
-        if (ist_fest(t.spalten[s]))
-            m.wort[s] = m.breit[s];
-        else
+        m.ganz[s] = std::max(m.ganz[s], w);
+        if (ist_fest(t.spalten[s])) {
+            m.wort[s] = m.ganz[s];
+        } else if (!text.isEmpty()) {
+            weiten[s].push_back(w);
             for (const QString& wort : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 m.wort[s] = std::max(m.wort[s], mass.horizontalAdvance(wort));
+        }
         return w;
     };
     for (std::size_t r = 0; r < t.zeilen.size(); ++r) {
-        std::vector<qreal> weiten;
+        std::vector<qreal> zeile;
         for (std::size_t s = 0; s < t.spalten.size(); ++s)
-            weiten.push_back(zelle(s, t.zeilen[r][s], t.fett[r] ? fett : normal));
-        m.zellen.push_back(std::move(weiten));
+            zeile.push_back(zelle(s, t.zeilen[r][s], t.fett[r] ? fett : normal));
+        m.zellen.push_back(std::move(zeile));
     }
     const auto betrag = static_cast<std::size_t>(
         std::find(t.spalten.begin(), t.spalten.end(), BETRAG) - t.spalten.begin());
     if (t.summe) zelle(betrag, *t.summe, fett);
     m.summe_wort = fett.horizontalAdvance(QStringLiteral("Summe"));
+    for (std::size_t s = 0; s < t.spalten.size(); ++s) {
+        auto& w = weiten[s];
+        m.meist.push_back(m.wort[s]);
+        if (ist_fest(t.spalten[s])) {
+            m.meist[s] = m.ganz[s];
+        } else if (!w.empty()) {
+            const auto neun_zehntel = w.begin() + static_cast<std::ptrdiff_t>(w.size() * 9 / 10);
+            std::nth_element(w.begin(), neun_zehntel, w.end());
+            m.meist[s] = std::max(m.meist[s], *neun_zehntel);
+        }
+    }
     return m;
 }
 
@@ -155,51 +172,58 @@ struct Spiegel {
     QStringList weggelassen;
 };
 
+// The table's set: every line on one line of text if it can be had (upright at the largest
+// size, else landscape at the largest size that holds it), else nine in ten lines on one line;
+// else, landscape at the smallest size, text columns are left out in their order until that
+// holds, and where even then it does not, the text columns wrap at blanks.
 Spiegel spiegel(const Tabelle& t, const Messung& m) {
     const qreal hoch_breite = (210 - 2 * RAND_MM) / 25.4 * DPI;
     const qreal quer_breite = (297 - 2 * RAND_MM) / 25.4 * DPI;
     Spiegel sp;
     for (std::size_t s = 0; s < t.spalten.size(); ++s) sp.zeigen.push_back(s);
+    auto breite = [&] { return sp.quer ? quer_breite : hoch_breite; };
 
-    // Per shown column at the reference size: the least width (its widest word; "Summe" in the
-    // column left of the amount) and the width wanted, at which its cells stand on one line. A
-    // long text counts with at most a fifth of the landscape page, so one long cell wraps rather
-    // than shrink the whole table.
-    auto wuensche = [&](bool nur_woerter) {
+    // Per shown column at the reference size: one of the widths measured, with "Summe" in the
+    // column left of the amount.
+    auto breiten = [&](const std::vector<qreal>& gemessen) {
         std::vector<qreal> w;
         std::size_t summe_spalte = 0;
         for (std::size_t i = 0; i < sp.zeigen.size(); ++i)
             if (t.spalten[sp.zeigen[i]] < BETRAG) summe_spalte = i;
         for (std::size_t i = 0; i < sp.zeigen.size(); ++i) {
-            const std::size_t s = sp.zeigen[i];
-            qreal b = nur_woerter ? m.wort[s]
-                                  : std::min(m.breit[s], std::max(m.wort[s], quer_breite / 5));
+            qreal b = gemessen[sp.zeigen[i]];
             if (t.summe && i == summe_spalte) b = std::max(b, m.summe_wort);
             w.push_back(b);
         }
         return w;
     };
-    auto bedarf = [&](const std::vector<qreal>& w, qreal punkte) {
-        qreal summe = 0;
-        for (qreal b : w) summe += b * punkte / REFERENZ + 2 * px(POLSTER_X * punkte);
-        return summe;
+    // The widths on the page at the chosen size: the text grown with the size (and a little,
+    // for what rounding adds at another size), the room left and right of it.
+    auto auf_seite = [&](const std::vector<qreal>& w) {
+        std::vector<qreal> b;
+        for (qreal x : w)
+            b.push_back(x * sp.punkte / REFERENZ * 1.02 + 2 + 2 * px(POLSTER_X * sp.punkte));
+        return b;
     };
-    auto breite = [&] { return sp.quer ? quer_breite : hoch_breite; };
+    auto summe = [](const std::vector<qreal>& b) {
+        return std::accumulate(b.begin(), b.end(), 0.0);
+    };
+    auto passt = [&](const std::vector<qreal>& gemessen) {
+        return summe(auf_seite(breiten(gemessen))) <= breite();
+    };
 
-    // One line per statement line: upright at the largest size, else landscape at the largest
-    // size that holds it.
     std::vector<std::pair<bool, qreal>> versuche{{false, GROESSEN.front()}};
     for (qreal g : GROESSEN) versuche.emplace_back(true, g);
-    bool passt = false;
-    for (auto [quer, punkte] : versuche) {
-        sp.quer = quer;
-        sp.punkte = punkte;
-        if ((passt = bedarf(wuensche(false), punkte) <= breite())) break;
+    bool gefunden = false;
+    for (const auto* gemessen : {&m.ganz, &m.meist}) {
+        for (auto [quer, punkte] : versuche) {
+            sp.quer = quer;
+            sp.punkte = punkte;
+            if ((gefunden = passt(*gemessen))) break;
+        }
+        if (gefunden) break;
     }
-    // Else text wraps at its blanks, landscape at the smallest size; while even the widest
-    // words do not fit, text columns are left out.
-    for (std::size_t weg = 0;
-         !passt && bedarf(wuensche(true), sp.punkte) > breite() && weg < WEGLASSBAR.size(); ++weg) {
+    for (std::size_t weg = 0; !passt(m.meist) && weg < WEGLASSBAR.size(); ++weg) {
         const auto it = std::find_if(sp.zeigen.begin(), sp.zeigen.end(), [&](std::size_t s) {
             return t.spalten[s] == WEGLASSBAR[weg];
         });
@@ -208,34 +232,44 @@ Spiegel spiegel(const Tabelle& t, const Messung& m) {
         sp.zeigen.erase(it);
     }
 
-    // The widths: each column its wish where all wishes fit, the room left shared in
-    // proportion; else each its least width and the room left to the text columns by how much
-    // they lack. Where not even the least widths fit, the text columns share what the others
-    // leave (a word wider than its column is then cut).
-    const qreal k = sp.punkte / REFERENZ;
-    const qreal polster = 2 * px(POLSTER_X * sp.punkte);
-    const std::vector<qreal> wunsch = wuensche(false), mindest = wuensche(true);
-    std::vector<qreal> b;
-    for (std::size_t i = 0; i < sp.zeigen.size(); ++i) b.push_back(mindest[i] * k + polster);
-    qreal frei = breite() - bedarf(mindest, sp.punkte);
-    if (bedarf(wunsch, sp.punkte) <= breite()) {
-        qreal summe = 0;
-        for (std::size_t i = 0; i < b.size(); ++i) summe += (b[i] = wunsch[i] * k + polster);
-        for (qreal& x : b) x *= breite() / summe;
-    } else if (frei >= 0) {
-        qreal fehlt = 0;
-        for (std::size_t i = 0; i < b.size(); ++i) fehlt += (wunsch[i] - mindest[i]) * k;
-        for (std::size_t i = 0; i < b.size() && fehlt > 0; ++i)
-            b[i] += frei * (wunsch[i] - mindest[i]) * k / fehlt;
+    // The widths: the first of the measured widths that fits; the room left goes to the columns
+    // that want more for the next wider measure, those that want least first, so that as many
+    // columns as can stand on one line. Room left over once all cells fit is shared in
+    // proportion. Where not even the widest words fit, the text columns share what the others
+    // leave, and a word wider than its column is cut.
+    const std::vector<qreal> ganz = auf_seite(breiten(m.ganz)), meist = auf_seite(breiten(m.meist)),
+                             wort = auf_seite(breiten(m.wort));
+    auto verteilen = [&](std::vector<qreal> b, const std::vector<qreal>& mehr) {
+        qreal frei = breite() - summe(b);
+        std::vector<std::size_t> reihe(b.size());
+        std::iota(reihe.begin(), reihe.end(), std::size_t{0});
+        std::stable_sort(reihe.begin(), reihe.end(), [&](std::size_t x, std::size_t y) {
+            return mehr[x] - b[x] < mehr[y] - b[y];
+        });
+        for (std::size_t i : reihe) {
+            const qreal dazu = std::clamp(mehr[i] - b[i], qreal{0}, frei);
+            b[i] += dazu;
+            frei -= dazu;
+        }
+        const qreal gesamt = summe(b);
+        for (qreal& x : b) x += frei * x / gesamt;
+        return b;
+    };
+    if (summe(ganz) <= breite()) {
+        sp.breiten = verteilen(ganz, ganz);
+    } else if (summe(meist) <= breite()) {
+        sp.breiten = verteilen(meist, ganz);
+    } else if (summe(wort) <= breite()) {
+        sp.breiten = verteilen(wort, meist);
     } else {
+        sp.breiten = wort;
         qreal fest = 0, text = 0;
-        for (std::size_t i = 0; i < b.size(); ++i)
-            (ist_fest(t.spalten[sp.zeigen[i]]) ? fest : text) += b[i];
+        for (std::size_t i = 0; i < wort.size(); ++i)
+            (ist_fest(t.spalten[sp.zeigen[i]]) ? fest : text) += wort[i];
         const qreal faktor = fest < breite() ? (breite() - fest) / text : breite() / (fest + text);
-        for (std::size_t i = 0; i < b.size(); ++i)
-            if (!ist_fest(t.spalten[sp.zeigen[i]]) || fest >= breite()) b[i] *= faktor;
+        for (std::size_t i = 0; i < wort.size(); ++i)
+            if (!ist_fest(t.spalten[sp.zeigen[i]]) || fest >= breite()) sp.breiten[i] *= faktor;
     }
-    sp.breiten = std::move(b);
     return sp;
 }
 

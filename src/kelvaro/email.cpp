@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace kelvaro::email {
@@ -46,12 +47,6 @@ std::string base64_zeilen(std::string_view bytes) {
     return aus;
 }
 
-bool nur_ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') return false;
-    return true;
-}
-
 // A text that stands in a header: line breaks and other controls become blanks.
 std::string einzeilig(std::string_view s) {
     std::string aus(s);
@@ -59,6 +54,179 @@ std::string einzeilig(std::string_view s) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return aus;
 }
+
+// A header line holds at most 78 characters besides its CR LF wherever a blank allows a fold.
+constexpr std::size_t ZEILE = 78;
+// The bytes of text in one encoded word: "=?UTF-8?B?" and "?=" around 56 base64 characters make
+// 68, so that a word with a blank, a parameter name and quotes still fits a line of its own.
+constexpr std::size_t KODIERT_BYTES = 42;
+// An unencoded word at most this long always fits a line of its own with what stands around it.
+constexpr std::size_t WORT = 66;
+
+// A word of a header value with the blanks before it: a header may be folded only there.
+struct Wort {
+    std::string abstand;
+    std::string text;
+};
+using Woerter = std::vector<Wort>;
+
+// The words of a one-line text, each with the blanks before it (the first with none).
+Woerter woerter(std::string_view s) {
+    Woerter aus;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t wort = std::min(s.find_first_not_of(' ', i), s.size());
+        const std::size_t ende = std::min(s.find(' ', wort), s.size());
+        if (wort == ende) break;
+        aus.push_back(
+            {std::string(s.substr(i, wort - i)), std::string(s.substr(wort, ende - wort))});
+        i = ende;
+    }
+    return aus;
+}
+
+// True for a text that can stand in a header as it is: printable ASCII only, no word too long to
+// be folded, nothing a mail program would decode as an encoded word.
+bool schlicht(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x7F || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    if (s.find("=?") != std::string_view::npos) return false;
+    for (const Wort& w : woerter(s))
+        if (w.text.size() > WORT) return false;
+    return true;
+}
+
+// The text as encoded words (RFC 2047, UTF-8 in base64), whole characters in each, one blank
+// between them, which mail programs drop when they join the words again.
+Woerter kodiert(std::string_view s) {
+    Woerter aus;
+    std::string stueck;
+    auto ausgeben = [&] {
+        if (stueck.empty()) return;
+        aus.push_back({aus.empty() ? "" : " ", "=?UTF-8?B?" + base64(stueck) + "?="});
+        stueck.clear();
+    };
+    text::je_zeichen(s, [&](std::int32_t, std::string_view bytes) {
+        if (stueck.size() + bytes.size() > KODIERT_BYTES) ausgeben();
+        stueck += bytes;
+    });
+    ausgeben();
+    return aus;
+}
+
+// The text as a quoted string (RFC 5322: a backslash before every quote and backslash, blanks at
+// either end inside the quotes), with `vorn` before it; empty when it cannot stand so.
+std::optional<Woerter> als_quoted_string(std::string_view s, std::string_view vorn = "") {
+    std::string maskiert;
+    for (char c : s) {
+        if (c == '"' || c == '\\') maskiert += '\\';
+        maskiert += c;
+    }
+    if (!schlicht(maskiert)) return std::nullopt;
+    Woerter aus = woerter(maskiert);
+    if (aus.empty()) return aus;
+    aus.front().text.insert(0, std::string(vorn) + "\"" + aus.front().abstand);
+    aus.front().abstand.clear();
+    aus.back().text += maskiert.substr(maskiert.find_last_not_of(' ') + 1) + "\"";
+    return aus;
+}
+
+// True for a word that may stand in a name as it is (an atom of RFC 5322).
+bool atom(std::string_view w) {
+    if (w.empty() || w.size() > WORT || w.find("=?") != std::string_view::npos) return false;
+    for (char c : w) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool zeichen =
+            (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+            std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+        if (!zeichen) return false;
+    }
+    return true;
+}
+
+// A sender's name: a quoted string where it can be one, else its words that are atoms as they
+// stand and each run of the others (with the blanks inside it) as encoded words. Encoded words
+// then stand next to each other only within a run longer than one word can hold, so that mail
+// programs, which drop the blank between two encoded words, and parsers that keep it in a name
+// (Python's) read the same name.
+Woerter anzeigename(std::string_view s) {
+    if (auto q = als_quoted_string(s)) return *q;
+    Woerter aus;
+    std::string lauf, lauf_abstand;
+    auto lauf_ausgeben = [&] {
+        if (lauf.empty()) return;
+        Woerter k = kodiert(lauf);
+        k.front().abstand = lauf_abstand;
+        aus.insert(aus.end(), k.begin(), k.end());
+        lauf.clear();
+    };
+    for (const Wort& w : woerter(s)) {
+        if (atom(w.text)) {
+            lauf_ausgeben();
+            aus.push_back(w);
+        } else {
+            if (lauf.empty())
+                lauf_abstand = w.abstand;
+            else
+                lauf += w.abstand;
+            lauf += w.text;
+        }
+    }
+    lauf_ausgeben();
+    return aus;
+}
+
+// An attachment's name as the value of the parameter `name`: a quoted string, or encoded words
+// inside the quotes as Outlook and Thunderbird write it and Outlook reads it.
+Woerter parameterwert(std::string_view name, std::string_view s) {
+    const std::string vorn = std::string(name) + "=";
+    if (auto q = als_quoted_string(s, vorn)) return *q;
+    Woerter aus = kodiert(s);
+    if (aus.empty()) return aus;
+    aus.front().text.insert(0, vorn + "\"");
+    aus.back().text += "\"";
+    return aus;
+}
+
+// An unstructured header value (the subject): as it stands when it can, else encoded words.
+Woerter unstrukturiert(std::string_view s) {
+    return schlicht(s) ? woerter(s) : kodiert(s);
+}
+
+// A header line written word by word and folded before a word that would take its line past 78
+// characters; the blanks before that word begin the next line (RFC 5322 folding). Only a word
+// longer than a line (an address) makes a longer line.
+class Kopfzeile {
+  public:
+    explicit Kopfzeile(std::string_view name)
+        : text_(std::string(name) + ":"), zeile_(text_.size()) {}
+
+    // The word after its blanks, at least one (the colon and the words before it are followed
+    // by one).
+    Kopfzeile& wort(const Wort& w) {
+        const std::string abstand = w.abstand.empty() ? " " : w.abstand;
+        const std::size_t n = abstand.size() + w.text.size();
+        // Right after the colon a fold helps only a word that then fits its line.
+        if (zeile_ + n > ZEILE && (n <= ZEILE || !leer_)) {
+            text_ += CRLF;
+            zeile_ = 0;
+        }
+        text_ += abstand + w.text;
+        zeile_ += n;
+        leer_ = false;
+        return *this;
+    }
+    Kopfzeile& woerter(const Woerter& ws) {
+        for (const Wort& w : ws) wort(w);
+        return *this;
+    }
+    std::string fertig() const { return text_ + std::string(CRLF); }
+
+  private:
+    std::string text_;
+    std::size_t zeile_;
+    bool leer_ = true;  // no word yet
+};
 
 std::string lesen(const fs::path& pfad) {
     std::ifstream ein(pfad, std::ios::binary);
@@ -108,6 +276,8 @@ std::string aus_vorlage(std::string_view vorlage, std::string_view name,
 }
 
 bool adresse_gueltig(std::string_view a) {
+    // Mail servers take no longer address; a header line stays within its 998 characters.
+    if (a.size() > 254) return false;
     const std::size_t at = a.find('@');
     if (at == std::string_view::npos || at == 0 || at + 1 == a.size() ||
         a.find('@', at + 1) != std::string_view::npos)
@@ -119,32 +289,6 @@ bool adresse_gueltig(std::string_view a) {
             return false;
     }
     return true;
-}
-
-std::string kopf_text(std::string_view s, std::size_t schon_belegt) {
-    const std::string zeile = einzeilig(s);
-    if (nur_ascii(zeile)) return zeile;
-    // Encoded words "=?UTF-8?B?…?=" on lines of at most 76 characters: `schon_belegt` characters
-    // stand before the first word, one blank before each further one. Whole characters only.
-    auto bytes_fuer = [](std::size_t belegt) { return (76 - belegt - 12) / 4 * 3; };
-    std::string aus;
-    std::string stueck;
-    auto ausgeben = [&] {
-        if (stueck.empty()) return;
-        if (!aus.empty()) aus += "\r\n ";
-        aus += "=?UTF-8?B?" + base64(stueck) + "?=";
-        stueck.clear();
-    };
-    std::size_t grenze = bytes_fuer(schon_belegt);
-    text::je_zeichen(zeile, [&](std::int32_t, std::string_view bytes) {
-        if (stueck.size() + bytes.size() > grenze) {
-            ausgeben();
-            grenze = bytes_fuer(1);
-        }
-        stueck += bytes;
-    });
-    ausgeben();
-    return aus;
 }
 
 std::string parameter(std::string_view name, std::string_view wert) {
@@ -193,24 +337,25 @@ std::string nachricht(const Entwurf& e) {
 
     std::string m;
     auto kopf = [&](std::string_view name, const std::string& wert) {
-        m += std::string(name) + ": " + wert + std::string(CRLF);
+        m += Kopfzeile(name).wort({"", wert}).fertig();
     };
-    if (!e.von.empty())
-        kopf("From", e.von_name.empty()
-                         ? e.von
-                         : (nur_ascii(e.von_name) ? "\"" + einzeilig(e.von_name) + "\""
-                                                  : kopf_text(e.von_name, 7)) +
-                               " <" + e.von + ">");
+    if (!e.von.empty()) {
+        // The sender's name, then his address, which goes to a line of its own where it would
+        // not fit.
+        const Woerter name = anzeigename(text::strip(einzeilig(e.von_name)));
+        Kopfzeile von("From");
+        von.woerter(name).wort({" ", name.empty() ? e.von : "<" + e.von + ">"});
+        m += von.fertig();
+    }
     kopf("To", e.an);
-    kopf("Subject", kopf_text(e.betreff, 10));
+    m += Kopfzeile("Subject").woerter(unstrukturiert(text::strip(einzeilig(e.betreff)))).fertig();
     kopf("X-Unsent", "1");
     kopf("MIME-Version", "1.0");
     kopf("Content-Type", "multipart/mixed; boundary=\"" + std::string(GRENZE) + "\"");
     m += CRLF;
 
-    std::string text = e.text;
     std::string mit_crlf;
-    for (char c : text) {
+    for (char c : e.text) {
         if (c == '\n') mit_crlf += '\r';
         if (c != '\r') mit_crlf += c;
     }
@@ -224,10 +369,12 @@ std::string nachricht(const Entwurf& e) {
         const std::string name = text::utf8_aus_pfad(pfad.filename());
         const std::string inhalt = lesen(pfad);
         m += "--" + std::string(GRENZE) + std::string(CRLF);
-        // The name also as an encoded word in Content-Type: Outlook reads that one.
-        kopf("Content-Type",
-             "\r\n " + std::string(inhaltsart(pfad)) + ";\r\n name=\"" + kopf_text(name, 9) + "\"");
-        kopf("Content-Disposition", "attachment;\r\n " + parameter("filename", name));
+        // The name also in Content-Type, where Outlook reads it.
+        Kopfzeile art("Content-Type");
+        art.wort({"", std::string(inhaltsart(pfad)) + ";"});
+        m += art.woerter(parameterwert("name", einzeilig(name))).fertig();
+        m += "Content-Disposition: attachment;\r\n " + parameter("filename", name) +
+             std::string(CRLF);
         kopf("Content-Transfer-Encoding", "base64");
         m += CRLF;
         m += base64_zeilen(inhalt);

@@ -33,24 +33,24 @@ struct Entwurf {
 std::string aus_vorlage(std::string_view vorlage, std::string_view name,
                         std::string_view bezeichnung, std::string_view summe);
 
-// True for an address that can stand in a header: one "local@domain" without blanks, line
-// breaks, angle brackets or a second "@".
+// True for an address that can stand in a header: one "local@domain" of at most 254 characters
+// without blanks, line breaks, angle brackets or a second "@".
 bool adresse_gueltig(std::string_view adresse);
 
 // The draft as message text (UTF-8, CR LF line ends, every part base64): the attachments are read
-// from disk. Throws ExportFehler when an attachment cannot be read, UngueltigerWert when an
-// address is not valid (so no header can be smuggled in through an address).
+// from disk. Names and the subject stand as quoted strings or plain words where they can, else as
+// encoded words (RFC 2047); header lines are folded at blanks to at most 78 characters (only an
+// address longer than a line stays on one). Throws ExportFehler when an attachment cannot be read,
+// UngueltigerWert when an address is not valid (so no header can be smuggled in through an
+// address).
 std::string nachricht(const Entwurf& e);
 
 // Writes the draft to `ziel`, replacing a file of that name. Throws ExportFehler when it cannot be
 // written, and as nachricht.
 void schreiben(const std::filesystem::path& ziel, const Entwurf& e);
 
-// Header value forms, for tests and callers: encoded words (RFC 2047) for a text that is not plain
-// ASCII, on folded lines of at most 76 characters, the first sharing its line with
-// `schon_belegt` characters; a file name as an RFC 2231 parameter
-// ("filename*=UTF-8''…", split into numbered sections when long).
-std::string kopf_text(std::string_view text, std::size_t schon_belegt = 0);
+// A file name as an RFC 2231 parameter ("filename*=UTF-8''…", split into numbered sections when
+// long), for tests and callers.
 std::string parameter(std::string_view name, std::string_view wert);
 
 }  // namespace kelvaro::email

@@ -106,6 +106,62 @@ TEST(Email, EntwurfWieEinMailprogrammIhnLiest) {
     EXPECT_TRUE(j["defekte"].empty()) << j["defekte"];
 }
 
+// Names, subjects and attachment names that need care in a header, read back by Python's parser:
+// quotes and backslashes in a name (escaped in a quoted string, also inside encoded words), text
+// that looks like an encoded word, long ASCII subjects and names (folded at blanks), a word longer
+// than a line, and long names with umlauts before the address. Every header line stays within 78
+// characters and the parser finds no defect in any header.
+TEST(Email, KopfzeilenZurueckgelesen) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Python's parser runs on the build machine only";
+#endif
+    const std::string lang_ascii =
+        "Provisionsabrechnung Oktober 2026 fuer die Filiale am Hauptbahnhof, die Filiale in der "
+        "Innenstadt und den Shop im Einkaufszentrum Nord-West (Teil 1/2)";
+    ASSERT_EQ(lang_ascii.size(), 150u);
+    struct Fall {
+        std::string von_name;
+        std::string betreff;
+        std::string anhang;  // the attachment's file name
+    };
+    const Fall faelle[] = {
+        {R"(Handy "Eck" GmbH)", lang_ascii, R"(Handy "Eck" \ GmbH - Oktober 2026.xlsx)"},
+        {R"(Back\slash "Mobil")", "Provisionsabrechnung Oktober 2026", "a.pdf"},
+        {"Mobilfunk-Fachhandel Müller & Söhne Gesellschaft mit beschränkter Haftung",
+         "Provisionsabrechnung " + std::string(90, 'X') + " Oktober", "Müller.xlsx"},
+        {R"(Jörg "Handy" \ Łódź)", "Abrechnung =?UTF-8?B?SGk=?= Oktober",
+         "=?UTF-8?B?SGk=?= und eine lange Bezeichnung der Datei ohne Umlaut, die auf mehrere "
+         "Zeilen muss.pdf"},
+        {"=?UTF-8?B?SGk=?=", "Provisionsabrechnung",
+         R"(Händler mit sehr langem Namen "Eck" und noch mehr Text dahinter - Oktober 2026.xlsx)"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.von_name + " | " + f.betreff + " | " + f.anhang);
+        TempOrdner tmp;
+        const fs::path anhang = tmp.pfad() / text::pfad_aus_utf8(f.anhang);
+        std::ofstream(anhang, std::ios::binary) << "Inhalt";
+        email::Entwurf e;
+        e.an = "joerg@beispiel.de";
+        e.von = "buero@mobilfunk-fachhandel-mueller-und-soehne.de";
+        e.von_name = f.von_name;
+        e.betreff = f.betreff;
+        e.text = "Hallo";
+        e.anhaenge = {anhang};
+        const fs::path eml = tmp.pfad() / "entwurf.eml";
+        email::schreiben(eml, e);
+
+        const auto j = zurueckgelesen(eml);
+        EXPECT_EQ(j["von_name"], f.von_name);
+        EXPECT_EQ(j["von_adresse"], e.von);
+        EXPECT_EQ(j["subject"], f.betreff);
+        ASSERT_EQ(j["anhaenge"].size(), 1u);
+        EXPECT_EQ(j["anhaenge"][0]["name"], f.anhang);
+        EXPECT_EQ(j["anhaenge"][0]["name_in_art"], f.anhang);
+        EXPECT_TRUE(j["defekte"].empty()) << j["defekte"];
+        EXPECT_TRUE(j["lange_kopfzeilen"].empty()) << j["lange_kopfzeilen"];
+    }
+}
+
 // Without a sender the draft has no From header (the mail program fills in its account), and
 // a plain ASCII subject stands as it is.
 TEST(Email, OhneAbsender) {
@@ -128,10 +184,14 @@ TEST(Email, Vorlage) {
 // An address is one address: line breaks (which would add headers), a second address, blanks
 // and brackets are refused, with the address named.
 TEST(Email, Adressen) {
-    for (const char* gut : {"a@b.de", "vorname.nachname+provision@laden-müller.de"})
+    // At most 254 characters, as mail servers take them.
+    const std::string laengste = std::string(64, 'a') + "@" + std::string(189, 'b');
+    for (const std::string& gut : std::initializer_list<std::string>{
+             "a@b.de", "vorname.nachname+provision@laden-müller.de", laengste})
         EXPECT_TRUE(email::adresse_gueltig(gut)) << gut;
-    for (const char* schlecht : {"", "a", "@b.de", "a@", "a@b@c", "a@b.de\r\nBcc: x@y.de",
-                                 "a@b.de, c@d.de", "a b@c.de", "Name <a@b.de>", "a@b.de;c@d.de"})
+    for (const std::string& schlecht : std::initializer_list<std::string>{
+             "", "a", "@b.de", "a@", "a@b@c", "a@b.de\r\nBcc: x@y.de", "a@b.de, c@d.de", "a b@c.de",
+             "Name <a@b.de>", "a@b.de;c@d.de", laengste + "b"})
         EXPECT_FALSE(email::adresse_gueltig(schlecht)) << schlecht;
 
     email::Entwurf e;

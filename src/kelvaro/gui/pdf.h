@@ -1,8 +1,11 @@
 // The dealer statement as PDF, beside its workbook: the same lines, amounts, airtime summary line
 // and sum, in German number and date formats, under a head with the sender, the dealer's name,
-// the title and the date of the export. A4, landscape when the columns need it, the column
-// headings on every page and "Seite n von m" in the foot. The text is real text with the fonts
-// embedded, so it can be searched and copied.
+// the title and the date of the export. A4 with one line of text per statement line wherever
+// that can be had: upright in 8 pt, else landscape in 8 to 7 pt (never smaller); where even then
+// the lines do not fit, the least important text columns are left out and named in the head.
+// Amounts, dates, identifiers and numbers never wrap, text wraps only at blanks. The column
+// headings stand on every page and "Seite n von m" in the foot. The text is real text with the
+// fonts embedded, so it can be searched and copied.
 #pragma once
 
 #include <kelvaro/export.h>

@@ -605,7 +605,7 @@ class DialogeAbrechnungTest : public QObject {
             antworten(&m);
             QTest::keyClick(dialog, Qt::Key_Return);
             QCOMPARE(m.titel, QStringLiteral("Kennung zuordnen"));
-            QCOMPARE(m.text, QStringLiteral("Die Kennung VO7 (vodafone) ist bereits dem Händler "
+            QCOMPARE(m.text, QStringLiteral("Die Kennung VO7 (Vodafone) ist bereits dem Händler "
                                             "„Alt“ zugeordnet."));
             QVERIFY(oberstes() == dialog);
             QCOMPARE(b.db.kennungen(nord), (std::vector<Kennung>{{"freenet", "100"}}));

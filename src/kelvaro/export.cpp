@@ -335,11 +335,6 @@ fs::path datei_in(const fs::path& ordner, std::initializer_list<std::string_view
     return ordner / text::pfad_aus_utf8(dateiname(name) + ".xlsx");
 }
 
-std::string_view anzeigename(std::string_view anbieter) {
-    auto it = ANBIETER.find(anbieter);
-    return it == ANBIETER.end() ? anbieter : std::string_view(it->second);
-}
-
 using Reihe = std::vector<const PositionZeile*>;
 
 Reihe reihe_von(const std::vector<PositionZeile>& positionen) {
@@ -421,7 +416,7 @@ std::vector<Datei> planen(const fs::path& ordner, std::string_view haendler_name
                 datei.xlsx.schluss.push_back(std::move(summe));
         }
         if (datei.positionen.empty() && datei.xlsx.schluss.empty()) continue;
-        std::string_view mitte = optionen.pro_anbieter ? anzeigename(anbieter) : "";
+        std::string_view mitte = optionen.pro_anbieter ? anbieter_name(anbieter) : "";
         datei.pfad = datei_in(ordner, {haendler_name, mitte, titel});
         plan.push_back(std::move(datei));
     }

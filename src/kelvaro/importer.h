@@ -25,6 +25,14 @@ inline constexpr std::string_view VODAFONE = "vodafone";
 // Provider key → display name; a key the map lacks is shown as itself.
 extern const std::map<std::string, std::string, std::less<>> ANBIETER;
 
+// The carrier as it writes its own name ("Vodafone" for the key "vodafone"); a key the map lacks
+// as it stands. The view is into the map or into `schluessel`.
+std::string_view anbieter_name(std::string_view schluessel);
+
+// A format text (provider keys joined by "+", as an import stores it) in the carriers' own
+// names: "freenet+vodafone" → "freenet+Vodafone".
+std::string format_name(std::string_view format);
+
 // A file of an unsupported type, a damaged file or one without a recognisable statement.
 class ImportFehler : public Fehler {
   public:

@@ -51,7 +51,8 @@ TEST_P(HaendlerTest, listeNachNameOhneGrossKlein) {
 }
 
 TEST_P(HaendlerTest, kennungSchonVergeben) {
-    auto a = haendler("A", {{"freenet", "4711"}, {"vodafone_caps", "*"}}, 100, false);
+    auto a = haendler("A", {{"freenet", "4711"}, {"vodafone", "VO7"}, {"vodafone_caps", "*"}}, 100,
+                      false);
     auto b = haendler("B");
     struct Fall {
         std::int64_t id;
@@ -65,6 +66,10 @@ TEST_P(HaendlerTest, kennungSchonVergeben) {
         {0,
          {{"freenet", "4711"}},
          "Die Kennung 4711 (freenet) ist bereits dem Händler „A“ zugeordnet."},
+        // The carrier as it writes its name, not its key.
+        {b,
+         {{"vodafone", "VO7"}},
+         "Die Kennung VO7 (Vodafone) ist bereits dem Händler „A“ zugeordnet."},
         {b,
          {{"vodafone_caps", "*"}},
          "Die Regel „Vodafone-Kundenname in GROSSBUCHSTABEN“ ist bereits dem Händler „A“ "
@@ -86,7 +91,7 @@ TEST_P(HaendlerTest, kennungSchonVergeben) {
     EXPECT_EQ(db.haendler_liste().size(), 2u);
     EXPECT_EQ(db.haendler(b)->notiz, "");
     EXPECT_EQ(db.kennungen(b), (std::vector<Kennung>{{"freenet", "alt"}}));
-    EXPECT_EQ(db.kennungen(a).size(), 2u);
+    EXPECT_EQ(db.kennungen(a).size(), 3u);
 }
 
 TEST_P(HaendlerTest, doppelterNameUndUngueltigeStaffel) {

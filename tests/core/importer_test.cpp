@@ -48,6 +48,22 @@ TEST(DateiInhalt, GanzeDatei) {
 #endif
 }
 
+// The user sees a carrier as it writes its name; the stored keys stay as they are.
+TEST(Anbieter, namenStattSchluessel) {
+    const std::pair<std::string_view, std::string_view> faelle[] = {
+        {"freenet", "freenet"},
+        {"vodafone", "Vodafone"},
+        {"freenet+vodafone", "freenet+Vodafone"},
+        {"unbekannt+vodafone", "unbekannt+Vodafone"},
+        {"–", "–"},
+        {"", ""},
+    };
+    for (const auto& [format, name] : faelle) EXPECT_EQ(format_name(format), name) << format;
+    EXPECT_EQ(anbieter_name(VODAFONE), "Vodafone");
+    EXPECT_EQ(anbieter_name("o2"), "o2");
+    EXPECT_EQ(VODAFONE, "vodafone");
+}
+
 TEST(LiesDatei, endungEntscheidetUndWirdKleinGeschrieben) {
     test::TempOrdner ordner;
     const std::string csv = "Zeitraum;Verguetungsart;Unterhaendler;Betrag\nW;A;1;2\n";

@@ -204,7 +204,7 @@ class AssistentTest : public QObject {
                 QCOMPARE(w.v_name() != nullptr, nr == 2);
             };
             pruefe(0, false, QStringLiteral("Weiter >"));
-            QVERIFY(test::texte(&w).contains(QStringLiteral("Willkommen beim Kelvaro!")));
+            QVERIFY(test::texte(&w).contains(QStringLiteral("Willkommen bei Kelvaro!")));
             w._weiter();
             pruefe(1, true, QStringLiteral("Weiter >"));
             w._weiter();
@@ -233,6 +233,7 @@ class AssistentTest : public QObject {
             pruefe(3, true, QStringLiteral("Weiter >"));
             QCOMPARE(w.v_titel()->text(), QStringLiteral("  Oktober 2026 "));
             w._weiter();
+            QVERIFY(test::texte(&w).contains(QStringLiteral("Kelvaro ist eingerichtet.")));
             QVERIFY(test::texte(&w).contains(QStringLiteral("     -  0 Händler angelegt")));
             w._weiter();
         });
@@ -470,7 +471,7 @@ class AssistentTest : public QObject {
                             QStringLiteral("Nord  –  85,5 %  –  freenet 111"),
                             QStringLiteral("Ohne  –  100 %  –  keine Kennung"),
                             QStringLiteral("Ost  –  72,1235 %  –  freenet 222, freenet 333, "
-                                           "vodafone VO7, GROSSBUCHSTABEN"),
+                                           "Vodafone VO7, GROSSBUCHSTABEN"),
                             QStringLiteral("Süd  –  100 %  –  freenet 900"),
                         }));
         QCOMPARE(caps_text.replace(QLatin1Char('\n'), QLatin1Char(' ')),

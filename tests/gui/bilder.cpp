@@ -358,6 +358,12 @@ void hauptfenster_bild() {
     app.ptree()->setCurrentIndex(app.ptree()->model()->index(1, 0));
     QCoreApplication::processEvents();
     speichern(&app, QStringLiteral("hauptfenster"));
+    // The same over the whole screen, as a maximised window shows it.
+    app.setGeometry(app.screen()->availableGeometry());
+    QCoreApplication::processEvents();
+    speichern(&app, QStringLiteral("hauptfenster-ganz"));
+    app.resize(1200, 720);
+    QCoreApplication::processEvents();
 
     // The amount editor over the first position's cell, and the context menu of that row.
     const auto pid = app.positionen().front().id;

@@ -2,22 +2,34 @@
 // one with 1280 × 720, and a netbook with 1024 × 600). Every dialog lies inside the free area of
 // the screen it opens on; the dealer dialog shows its buttons on each and scrolls its form only
 // where the screen is too low; boxes asked before any window exists stand in the middle of the
-// primary screen; buttons are as wide as their text.
+// primary screen; buttons are as wide as their text; the texts of the main window and of the
+// commission-type list are read whole on the laptop, or in full under the pointer where a column
+// cuts them.
 #include <kelvaro/db.h>
+#include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/dialogs/haendler.h>
+#include <kelvaro/gui/dialogs/provisionsarten.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/win95.h>
 
+#include <daten_ordner.h>
 #include <gui_hilfen.h>
+#include <kleiner_monat.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -40,6 +52,32 @@ QScreen* bildschirm(int breite) {
 // The rectangle of a widget in screen pixels.
 QRect global(const QWidget* w) {
     return {w->mapToGlobal(QPoint(0, 0)), w->size()};
+}
+
+// The width a table's cell needs to show its text whole, as the table's delegate measures it.
+int noetige_breite(const QTreeView* baum, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(baum);
+    option.widget = baum;
+    return baum->itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+// Whether the cell shows its text whole.
+bool ganz(const QTreeView* baum, const QModelIndex& index) {
+    return noetige_breite(baum, index) <= baum->visualRect(index).width();
+}
+
+// The design a test asked for, for the dialogs it builds; the next test starts in win95 again.
+void design(const QString& name) {
+    design_setzen(name);
+    apply(*qApp);
+    KLASSISCH = name == QLatin1String("win95");
+}
+
+void designs_als_daten() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("win95") << QStringLiteral("win95");
+    QTest::newRow("modern") << QStringLiteral("modern");
 }
 
 // A dialog of a fixed size, larger than any screen here unless told otherwise.
@@ -65,8 +103,14 @@ class BildschirmTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { QCOMPARE(QGuiApplication::screens().size(), qsizetype(3)); }
-    void cleanup() { QVERIFY(!offen()); }
+    void initTestCase() {
+        QCOMPARE(QGuiApplication::screens().size(), qsizetype(3));
+        test::plattform_hinweise_ausblenden();
+    }
+    void cleanup() {
+        QVERIFY(!offen());
+        design(QStringLiteral("win95"));
+    }
 
     void in_bildschirm_data() {
         QTest::addColumn<QRect>("fenster");
@@ -124,8 +168,12 @@ class BildschirmTest : public QObject {
         auto* dialog = new HaendlerDialog(&haupt, db, hid);
         im_dialog([&] {
             QCOMPARE(aktiver_dialog(), dialog);
-            // Its final size comes one turn after showing.
-            QTest::qWait(20);
+            // Its final size comes one turn after showing: then the form shows whole, or the
+            // dialog has grown to the screen's full height.
+            auto* formular = dialog->findChild<QScrollArea*>(QStringLiteral("formular"));
+            QVERIFY(formular);
+            QTRY_VERIFY(!formular->verticalScrollBar()->isVisible() ||
+                        dialog->frameGeometry().height() >= frei.height());
             QVERIFY2(frei.contains(dialog->frameGeometry()),
                      qPrintable(QStringLiteral("%1,%2 %3×%4")
                                     .arg(dialog->frameGeometry().x())
@@ -139,8 +187,6 @@ class BildschirmTest : public QObject {
                 QVERIFY(dialog->rect().contains(
                     QRect(knopf->mapTo(dialog, QPoint(0, 0)), knopf->size())));
             }
-            auto* formular = dialog->findChild<QScrollArea*>(QStringLiteral("formular"));
-            QVERIFY(formular);
             QCOMPARE(formular->verticalScrollBar()->isVisible(), rollt);
             QVERIFY(!formular->horizontalScrollBar()->isVisible());
             QVERIFY(dialog->width() >= 660);
@@ -226,6 +272,147 @@ class BildschirmTest : public QObject {
                   QStringLiteral("Von Hand geänderte Beträge behalten?"),
                   QStringLiteral("Ja, neu berechnen"), QStringLiteral("Nein, behalten"), false);
         }
+    }
+
+    // The main window on the laptop, at its starting size and over the whole screen: the colour
+    // legend reads whole, the % and amount columns hold every text of their rows ("gemischt",
+    // "abgerechnet", a group's sum), and a group heading the tree column cuts shows in full
+    // under the pointer, a text shown whole brings no tooltip.
+    void hauptfenster_texte_ganz_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bildschirmbreit");
+        for (const char* d : {"win95", "modern"}) {
+            QTest::addRow("%s Anfangsgröße", d) << QString::fromLatin1(d) << false;
+            QTest::addRow("%s ganzer Bildschirm", d) << QString::fromLatin1(d) << true;
+        }
+    }
+    void hauptfenster_texte_ganz() {
+        QFETCH(QString, name);
+        QFETCH(bool, bildschirmbreit);
+        test::Daten daten;
+        std::ofstream(daten.einstellungen()) << "{\"design\": \"" << name.toStdString() << "\"}";
+        {
+            Datenbank db(daten.db());
+            const test::KleinerMonat m = test::kleiner_monat(db);
+            // A long commission type with a sum near 100.000 €, and a bonus paid by the scale
+            // ("Staffel").
+            ImportErgebnis mehr;
+            mehr.datei = "freenet_KW42.csv";
+            mehr.sha256 = std::string(64, 'e');
+            mehr.format = "freenet";
+            mehr.positionen = {
+                test::monatsposition("freenet", "100777", 9'000'000,
+                                     "Sonderprämie Vertragsverlängerung mit Endgerät Oktober",
+                                     "Ina", "Lang", "2026-10-09", "Allnet Flat 20 GB"),
+                test::monatsposition("freenet", "100234", 4000, "Jahresbonus Neuaktivierung", "Tom",
+                                     "Bonus", "2026-10-10", "Smart S"),
+            };
+            db.importieren(m.aid, mehr);
+        }
+        App app;
+        const QRect frei = bildschirm(1366)->availableGeometry();
+        if (bildschirmbreit) app.setGeometry(frei);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTreeView* baum = app.ptree();
+        baum->expandAll();
+
+        auto* legende = app.findChild<QLabel*>(QStringLiteral("legende"));
+        QVERIFY(legende);
+        QTRY_VERIFY2(
+            legende->height() >= legende->heightForWidth(legende->width()),
+            qPrintable(QStringLiteral("%1×%2").arg(legende->width()).arg(legende->height())));
+        const QRect platz = legende->contentsRect();
+        QVERIFY(platz.contains(
+            legende->fontMetrics().boundingRect(platz, Qt::TextWordWrap, legende->text())));
+
+        // Every row, open: the fixed columns show each text whole; a cut heading has its text
+        // as its tooltip.
+        QStringList prozente;
+        QModelIndex gekuerzt;
+        const PositionenModell* modell = app.pmodell();
+        for (int g = 0; g < modell->rowCount(); ++g) {
+            const QModelIndex gruppe = modell->index(g, 0);
+            std::vector<QModelIndex> zeilen{gruppe};
+            for (int r = 0; r < modell->rowCount(gruppe); ++r)
+                zeilen.push_back(modell->index(r, 0, gruppe));
+            for (const QModelIndex& zeile : zeilen) {
+                for (int spalte :
+                     {PositionenModell::datum, PositionenModell::zeitraum, PositionenModell::orig,
+                      PositionenModell::proz, PositionenModell::ausz}) {
+                    const QModelIndex zelle = zeile.siblingAtColumn(spalte);
+                    QVERIFY2(noetige_breite(baum, zelle) <= baum->columnWidth(spalte),
+                             qPrintable(zelle.data().toString()));
+                }
+                prozente << zeile.siblingAtColumn(PositionenModell::proz).data().toString();
+                if (!ganz(baum, zeile)) {
+                    QCOMPARE(zeile.data(Qt::ToolTipRole).toString(), zeile.data().toString());
+                    if (zeile == gruppe) gekuerzt = gruppe;
+                }
+            }
+        }
+        for (const char* wort : {"abgerechnet", "manuell", "Staffel", "gemischt"})
+            QVERIFY2(prozente.contains(QString::fromLatin1(wort)), wort);
+        QVERIFY(gekuerzt.isValid());
+        // The dealer list: every sum whole ("(Alle Positionen)" has the largest, in bold), a
+        // cut name in full as its tooltip.
+        QTreeView* haendler = app.htree();
+        for (int z = 0; z < haendler->model()->rowCount(); ++z) {
+            const QModelIndex name = haendler->model()->index(z, 0);
+            const QModelIndex summe = haendler->model()->index(z, 2);
+            QVERIFY2(noetige_breite(haendler, summe) <= haendler->columnWidth(2),
+                     qPrintable(summe.data().toString()));
+            if (!ganz(haendler, name))
+                QCOMPARE(name.data(Qt::ToolTipRole).toString(), name.data().toString());
+        }
+
+        // The pointer resting on the cut heading brings its whole text; on a cell shown whole,
+        // nothing.
+        baum->scrollTo(gekuerzt);
+        QTest::mouseMove(baum->viewport(), baum->visualRect(gekuerzt).center());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), gekuerzt.data().toString());
+        const QModelIndex summe = gekuerzt.siblingAtColumn(PositionenModell::ausz);
+        QTest::mouseMove(baum->viewport(), baum->visualRect(summe).center());
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // The commission types: every treatment, "Automatisch: Jahresbonus Neuaktivierung
+    // (Staffel)" the longest, shows whole in its column.
+    void provisionsarten_ganz_data() { designs_als_daten(); }
+    void provisionsarten_ganz() {
+        QFETCH(QString, name);
+        design(name);
+        QTemporaryDir ordner;
+        Datenbank db(
+            std::filesystem::path(ordner.filePath(QStringLiteral("provisionen.db")).toStdString()));
+        ImportErgebnis liste;
+        liste.datei = "freenet_KW41.csv";
+        liste.sha256 = std::string(64, 'b');
+        liste.format = "freenet";
+        for (const char* art : {"Aktivierung Vertrag", "Airtime", "Jahresbonus Neuaktivierung"})
+            liste.positionen.push_back(test::monatsposition("freenet", "100234", 1000, art, "Eva",
+                                                            "Brand", "2026-10-02", "Smart S"));
+        db.importieren(db.abrechnung_neu("Oktober 2026"), liste);
+        QWidget haupt;
+        haupt.setGeometry(bildschirm(1366)->availableGeometry().adjusted(20, 20, -20, -40));
+        haupt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&haupt));
+        auto* dialog = new ProvisionsartenDialog(&haupt, db);
+        im_dialog([&] {
+            QCOMPARE(aktiver_dialog(), dialog);
+            auto* liste = dialog->findChild<QTreeView*>(QStringLiteral("liste"));
+            QStringList texte;
+            for (int z = 0; z < liste->model()->rowCount(); ++z) {
+                const QModelIndex behandlung = liste->model()->index(z, 2);
+                texte << behandlung.data().toString();
+                QTRY_VERIFY2(ganz(liste, behandlung), qPrintable(texte.back()));
+            }
+            QVERIFY(texte.contains(
+                QStringLiteral("Automatisch: Jahresbonus Neuaktivierung (Staffel)")));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(dialog->zeigen(), false);
     }
 };
 

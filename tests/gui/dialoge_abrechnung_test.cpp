@@ -271,8 +271,8 @@ class DialogeAbrechnungTest : public QObject {
         QCOMPARE(nichts->zeigen(), std::nullopt);
     }
 
-    // The imported files in import order; "Nein" keeps a file, "Ja" removes it with its
-    // positions; closing reports the removal.
+    // The imported files in import order, each carrier as it writes its name; "Nein" keeps a
+    // file, "Ja" removes it with its positions; closing reports the removal.
     void dateien_entfernen() {
         Bestand b;
         const test::KleinerMonat m = test::kleiner_monat(b.db);
@@ -291,7 +291,7 @@ class DialogeAbrechnungTest : public QObject {
                      (QStringList{"freenet_KW41.csv", "freenet", "6",
                                   QString::fromStdString(dateien[0].importiert.substr(0, 16))}));
             QCOMPARE(zeile(liste, 1).mid(0, 3),
-                     (QStringList{"Euronics_2610.xlsx", "vodafone", "2"}));
+                     (QStringList{"Euronics_2610.xlsx", "Vodafone", "2"}));
             // Without a selection nothing is asked.
             dialog->findChild<QPushButton*>(QStringLiteral("entfernen"))->click();
             QVERIFY(oberstes() == dialog);
@@ -341,8 +341,9 @@ class DialogeAbrechnungTest : public QObject {
         QCOMPARE(b.db.dateien(m.aid).size(), std::size_t(2));
     }
 
-    // The file table: its columns, an empty sum for a file without positions, and its height
-    // (at least 2 and at most 6 rows); without open identifiers only "OK", which reports nothing.
+    // The file table: its columns, the carriers by their own names, an empty sum for a file
+    // without positions, and its height (at least 2 and at most 6 rows); without open
+    // identifiers only "OK", which reports nothing.
     void import_bericht_dateien() {
         Hauptfenster haupt;
         auto hoehe = [&](int zeilen) {
@@ -361,7 +362,8 @@ class DialogeAbrechnungTest : public QObject {
         auto* dialog =
             new ImportBericht(&haupt.fenster,
                               {{"freenet_KW41.csv", "freenet", 3, 1234567, ""},
-                               {"kaputt.xlsx", "–", 0, 0, "Datei konnte nicht gelesen werden"}},
+                               {"kaputt.xlsx", "–", 0, 0, "Datei konnte nicht gelesen werden"},
+                               {"Euronics_2610.xlsx", "freenet+vodafone", 2, 500, ""}},
                               {});
         QAbstractItemModelTester tester(dialog->dateiliste()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -374,6 +376,8 @@ class DialogeAbrechnungTest : public QObject {
                      (QStringList{"freenet_KW41.csv", "freenet", "3", "12.345,67 €", ""}));
             QCOMPARE(zeile(liste, 1), (QStringList{"kaputt.xlsx", "–", "0", "",
                                                    "Datei konnte nicht gelesen werden"}));
+            QCOMPARE(zeile(liste, 2).mid(0, 2),
+                     (QStringList{"Euronics_2610.xlsx", "freenet+Vodafone"}));
             QVERIFY(!dialog->kennungsliste());
             QStringList knoepfe;
             for (auto* k : dialog->findChildren<QPushButton*>()) knoepfe << k->text();
@@ -601,7 +605,7 @@ class DialogeAbrechnungTest : public QObject {
             antworten(&m);
             QTest::keyClick(dialog, Qt::Key_Return);
             QCOMPARE(m.titel, QStringLiteral("Kennung zuordnen"));
-            QCOMPARE(m.text, QStringLiteral("Die Kennung VO7 (vodafone) ist bereits dem Händler "
+            QCOMPARE(m.text, QStringLiteral("Die Kennung VO7 (Vodafone) ist bereits dem Händler "
                                             "„Alt“ zugeordnet."));
             QVERIFY(oberstes() == dialog);
             QCOMPARE(b.db.kennungen(nord), (std::vector<Kennung>{{"freenet", "100"}}));

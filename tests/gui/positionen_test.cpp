@@ -76,8 +76,10 @@ void ansicht(App& app, std::int64_t wert) {
     QCOMPARE(app.ansicht(), wert);
 }
 
-// A double click as the system delivers it: a press, then the double-click event.
+// A double click as the system delivers it: a press, then the double-click event, on the cell
+// scrolled into view first (the table can be wider than the window).
 void doppelklick(QTreeView* baum, const QModelIndex& index) {
+    baum->scrollTo(index);
     const QPoint punkt = baum->visualRect(index).center();
     QTest::mouseClick(baum->viewport(), Qt::LeftButton, {}, punkt);
     QTest::mouseDClick(baum->viewport(), Qt::LeftButton, {}, punkt);

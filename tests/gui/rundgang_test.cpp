@@ -517,7 +517,7 @@ class RundgangTest : public QObject {
             QVERIFY2(z && z == ziele[i], qPrintable(titel[i]));
             QVERIFY2(z->isVisible(), qPrintable(titel[i]));
         }
-        QVERIFY(schritte.back().text.endsWith(QStringLiteral("Viel Erfolg mit dem Kelvaro!")));
+        QVERIFY(schritte.back().text.endsWith(QStringLiteral("Viel Erfolg mit Kelvaro!")));
 
         Rundgang tour(&app, schritte);
         for (int i = 0; i < 11; ++i) {

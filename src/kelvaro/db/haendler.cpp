@@ -1,5 +1,6 @@
 // Dealers, identifiers, own identifiers, payout rules, fixed commission types and bonus scales.
 #include <kelvaro/db/intern.h>
+#include <kelvaro/importer.h>
 #include <kelvaro/text.h>
 
 #include <sqlite3.h>
@@ -157,7 +158,8 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
                         "Die Regel „Vodafone-Kundenname in GROSSBUCHSTABEN“ ist bereits dem "
                         "Händler „" +
                         name + "“ zugeordnet – sie kann nur einen Händler haben.");
-                throw UngueltigerWert("Die Kennung " + wert + " (" + anbieter +
+                throw UngueltigerWert("Die Kennung " + wert + " (" +
+                                      std::string(anbieter_name(anbieter)) +
                                       ") ist bereits dem Händler „" + name + "“ zugeordnet.");
             }
             einfuegen.reset();

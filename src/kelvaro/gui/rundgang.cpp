@@ -252,7 +252,7 @@ std::vector<RundgangSchritt> rundgang_schritte(App& app) {
          }),
          QStringLiteral("Das war's!"),
          QStringLiteral("Diesen Rundgang, den Einrichtungs-Assistenten und die Tipps finden Sie "
-                        "jederzeit hier im Menü „?“.\n\nViel Erfolg mit dem Kelvaro!")},
+                        "jederzeit hier im Menü „?“.\n\nViel Erfolg mit Kelvaro!")},
     };
 }
 

@@ -268,6 +268,10 @@ QGroupBox* gruppe(QWidget* master, const QString& titel);
 // A table view with both scroll bars inside a white Sunken frame; the caller places the frame.
 std::pair<Sunken*, QTreeView*> scroll_tree(QWidget* master);
 
+// The width a cell of the table needs to show `text` in `schrift` whole, margins included, as
+// the table measures its rows.
+int zellbreite(const QTreeView* tree, const QString& text, const QFont& schrift);
+
 // Proportional widths for the `flex` columns (column → share): the visible columns not in `flex`
 // keep their widths, the rest of (width of the rows' area − reserve) is shared, each at least the
 // header's minimum section size; nothing below 50 pixels. Runs on every resize of the table; the

@@ -22,6 +22,22 @@ namespace kelvaro {
 const std::map<std::string, std::string, std::less<>> ANBIETER{{"freenet", "freenet"},
                                                                {"vodafone", "Vodafone"}};
 
+std::string_view anbieter_name(std::string_view schluessel) {
+    const auto it = ANBIETER.find(schluessel);
+    return it == ANBIETER.end() ? schluessel : std::string_view(it->second);
+}
+
+std::string format_name(std::string_view format) {
+    std::string name;
+    for (std::size_t von = 0;;) {
+        const std::size_t bis = std::min(format.find('+', von), format.size());
+        name += anbieter_name(format.substr(von, bis - von));
+        if (bis == format.size()) return name;
+        name += '+';
+        von = bis + 1;
+    }
+}
+
 std::string_view roh_json(const Position& p) {
     return p.roh;
 }

@@ -5,6 +5,7 @@
 #include <kelvaro/gui/app/haendler_modell.h>
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/rahmen.h>
+#include <kelvaro/gui/win95.h>
 
 #include <QApplication>
 #include <QApplicationStateChangeEvent>
@@ -39,6 +40,11 @@ void App::listen_einrichten() {
     hmodell_ = new HaendlerModell(this);
     htree_->setModel(hmodell_);
     spalten_einrichten<HaendlerModell>(htree_);
+    // A sum shows whole up to 100.000 €, the bold one of all positions too.
+    htree_->setColumnWidth(
+        HaendlerModell::summe,
+        std::max(htree_->columnWidth(HaendlerModell::summe),
+                 zellbreite(htree_, QString::fromStdString(fmt(-9'999'999)), FONT_BOLD())));
     auto_breite(htree_, {{HaendlerModell::baum, 1.0}});
     connect(htree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ausfuehren([this] { _haendler_gewaehlt(); }); });
@@ -49,6 +55,14 @@ void App::listen_einrichten() {
     ptree_->setModel(pmodell_);
     ptree_->setExpandsOnDoubleClick(false);
     spalten_einrichten<PositionenModell>(ptree_);
+    // The columns of dates, periods, percentages and amounts show their widest texts whole, a
+    // group row's in its bold font.
+    for (int i = 0; i < PositionenModell::SPALTENZAHL; ++i)
+        for (const bool gruppe : {false, true})
+            for (const QString& text : PositionenModell::breiteste_texte(i, gruppe))
+                ptree_->setColumnWidth(
+                    i, std::max(ptree_->columnWidth(i),
+                                zellbreite(ptree_, text, gruppe ? FONT_BOLD() : ptree_->font())));
     auto_breite(ptree_, {{PositionenModell::baum, 0.6}, {PositionenModell::tarif, 0.4}});
     connect(ptree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ausfuehren([this] { _status_auswahl(); }); });

@@ -404,13 +404,21 @@ void App::_body(QWidget* inhalt) {
                              icons_(QStringLiteral("rechner"))));
     knoepfe->addWidget(
         knopf(f_p_->inhalt, QStringLiteral("Zurücksetzen"), befehl([this] { zuruecksetzen(); })));
-    auto* legende = new QLabel(
-        QStringLiteral("Blau = von Hand · Rot = abweichend · Grau = abgerechnet"), f_p_->inhalt);
+    // Where the strip is narrow the legend takes a second line, breaking only between its colours
+    // (the blanks inside each are fixed).
+    auto* legende =
+        new QLabel(QStringLiteral("Blau = von Hand · Rot = abweichend · Grau = abgerechnet")
+                       .replace(QStringLiteral(" = "), QStringLiteral("\u00a0=\u00a0"))
+                       .replace(QStringLiteral("von Hand"), QStringLiteral("von\u00a0Hand")),
+                   f_p_->inhalt);
+    legende->setObjectName(QStringLiteral("legende"));
+    legende->setTextFormat(Qt::PlainText);
+    legende->setWordWrap(true);
     QPalette lp = legende->palette();
     lp.setColor(QPalette::WindowText, SHADOW);
     legende->setPalette(lp);
-    knoepfe->addWidget(legende);
-    knoepfe->addStretch(1);
+    // The legend takes the free room up to the buttons at the right end.
+    knoepfe->addWidget(legende, 1);
     knoepfe->addWidget(
         knopf(f_p_->inhalt, QStringLiteral("Alle aufklappen"), befehl([this] { _klappen(true); })));
     knoepfe->addWidget(

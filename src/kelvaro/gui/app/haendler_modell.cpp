@@ -78,6 +78,12 @@ QVariant HaendlerModell::data(const QModelIndex& i, int role) const {
             return texte_[r][static_cast<std::size_t>(i.column())];
         case Qt::TextAlignmentRole:
             return ausrichtung(i.column());
+        case Qt::ToolTipRole: {
+            // A dealer's name the column cuts, in full under the pointer (the view's delegate
+            // shows it only where the text is cut).
+            const QString& text = texte_[r][static_cast<std::size_t>(i.column())];
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         case Qt::FontRole:
             if (z.fett) return fett_;
             return {};

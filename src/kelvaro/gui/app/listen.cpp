@@ -40,11 +40,6 @@ void leer_ueberspringen(std::string_view s, std::size_t& i) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
 }
 
-std::string_view anbieter_name(const std::string& anbieter) {
-    auto it = ANBIETER.find(anbieter);
-    return it == ANBIETER.end() ? std::string_view(anbieter) : std::string_view(it->second);
-}
-
 std::string verbunden(std::string_view a, std::string_view b) {
     std::string s;
     s.reserve(a.size() + PUNKT.size() + b.size());

@@ -53,6 +53,28 @@ struct PositionenModell::Zeilentexte {
 
 PositionenModell::PositionenModell(QObject* parent) : QAbstractItemModel(parent) {}
 
+QStringList PositionenModell::breiteste_texte(int spalte, bool gruppe) {
+    switch (spalte) {
+        case proz:
+            if (gruppe)
+                return {QStringLiteral("Staffel"), QStringLiteral("gemischt"),
+                        qtext(fmt_percent(100.25))};
+            return {QStringLiteral("abgerechnet"), QStringLiteral("manuell"),
+                    QStringLiteral("Staffel"), qtext(fmt_percent(100.25))};
+        case orig:
+        case ausz:
+            return {qtext(fmt(-9'999'999))};
+        case datum:
+            if (gruppe) return {};
+            return {qtext(datum_de(std::optional<std::string_view>("2026-10-28")))};
+        case zeitraum:
+            if (gruppe) return {};
+            return {qtext(zeitraum_kurz(std::optional<std::string_view>("2026.10.28-2026.10.31")))};
+        default:
+            return {};
+    }
+}
+
 PositionenModell::~PositionenModell() = default;
 
 void PositionenModell::setzen(std::vector<PositionZeile> positionen, HaendlerNamen namen,
@@ -339,6 +361,12 @@ QVariant PositionenModell::data(const QModelIndex& i, int role) const {
             return texte(nummer(p)).spalten[i.column()];
         case Qt::TextAlignmentRole:
             return ausrichtung(i.column());
+        case Qt::ToolTipRole: {
+            // A text the column cuts can be read in full under the pointer; the view's delegate
+            // shows it only where the text is cut.
+            QVariant text = data(i, Qt::DisplayRole);
+            return text.toString().isEmpty() ? QVariant() : text;
+        }
         case Qt::FontRole:
             if (gruppe) return fett_;
             return {};
@@ -365,6 +393,9 @@ QVariant PositionenModell::headerData(int section, Qt::Orientation orientation, 
         return QString::fromUtf8(kopf.data(), static_cast<qsizetype>(kopf.size()));
     }
     if (role == Qt::TextAlignmentRole) return ausrichtung(section);
+    // The two columns that share the free width can be narrower than their headings.
+    if (role == Qt::ToolTipRole && (section == baum || section == tarif))
+        return headerData(section, orientation, Qt::DisplayRole);
     return {};
 }
 

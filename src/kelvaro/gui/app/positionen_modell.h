@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QModelIndexList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -66,6 +67,10 @@ class PositionenModell final : public QAbstractItemModel {
     }};
     // The row id ("g3", "p17") as a QString.
     static constexpr int IdRole = Qt::UserRole + 1;
+    // The widest texts a column of fixed width shows in a position row, or in a group row (in
+    // bold), which the column holds in full: a date, a week's period, the words and the widest
+    // percentage of the % column, amounts below 100.000 €. Empty for the other columns.
+    static QStringList breiteste_texte(int spalte, bool gruppe);
 
     explicit PositionenModell(QObject* parent = nullptr);
     ~PositionenModell() override;

@@ -456,9 +456,8 @@ void App::eigene_ausblenden(std::optional<std::vector<Kennung>> paare) {
     }
     QStringList zeilen;
     for (const auto& [anbieter, kennung] : liste) {
-        const auto name = ANBIETER.find(anbieter);
         zeilen << QStringLiteral("   %1: %2")
-                      .arg(q(name != ANBIETER.end() ? name->second : anbieter),
+                      .arg(q(std::string(anbieter_name(anbieter))),
                            kennung.empty() ? QStringLiteral("(leer)") : q(kennung));
     }
     if (!frage(this, QStringLiteral("Eigene Kennung ausblenden"),

@@ -275,7 +275,7 @@ void Einrichtungsassistent::_return() {
 
 QWidget* Einrichtungsassistent::_willkommen() {
     auto [seite, spalte] = neue_seite(stapel_);
-    ueberschrift(spalte, QStringLiteral("Willkommen beim %1!").arg(qtext(APP_NAME)));
+    ueberschrift(spalte, QStringLiteral("Willkommen bei %1!").arg(qtext(APP_NAME)));
     zeile(spalte,
           QStringLiteral("Dieser Assistent richtet das Programm in wenigen Schritten ein:"));
     zeile(spalte, punkt(QStringLiteral("Speicherort der Daten festlegen")));
@@ -455,7 +455,7 @@ bool Einrichtungsassistent::_abrechnung_pruefen() {
 QWidget* Einrichtungsassistent::_fertig_seite() {
     auto [seite, spalte] = neue_seite(stapel_);
     ueberschrift(spalte, QStringLiteral("Fertig!"));
-    zeile(spalte, QStringLiteral("Der %1 ist eingerichtet.").arg(qtext(APP_NAME)));
+    zeile(spalte, QStringLiteral("%1 ist eingerichtet.").arg(qtext(APP_NAME)));
     anzahl_haendler_ = zeile(spalte, QString());
     anzahl_haendler_->setObjectName(QStringLiteral("anzahl_haendler"));
     abrechnung_punkt_ = zeile(spalte, QString());

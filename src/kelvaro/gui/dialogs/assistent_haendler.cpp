@@ -10,6 +10,7 @@
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/systemdialoge.h>
 #include <kelvaro/gui/win95.h>
+#include <kelvaro/importer.h>
 #include <kelvaro/money.h>
 
 #include <QCheckBox>
@@ -54,8 +55,9 @@ QString umbrochen(const QString& text, const QFont& schrift, int breite) {
 QString haendler_text(const Haendler& h, const std::vector<Kennung>& kennungen) {
     QStringList teile;
     for (const auto& [anbieter, wert] : kennungen)
-        teile << (anbieter == CAPS_ANBIETER ? QStringLiteral("GROSSBUCHSTABEN")
-                                            : qtext(anbieter) + QLatin1Char(' ') + qtext(wert));
+        teile << (anbieter == CAPS_ANBIETER
+                      ? QStringLiteral("GROSSBUCHSTABEN")
+                      : qtext(anbieter_name(anbieter)) + QLatin1Char(' ') + qtext(wert));
     const QString prozent =
         QString::number(h.standard_prozent, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(','));
     const QString trenner = QStringLiteral("  –  ");

@@ -3,6 +3,7 @@
 #include <kelvaro/gui/dialogs/textliste.h>
 #include <kelvaro/gui/meldungen.h>
 #include <kelvaro/gui/win95.h>
+#include <kelvaro/importer.h>
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -51,8 +52,8 @@ void DateienDialog::_laden() {
     std::vector<TextListe::Zeile> zeilen;
     for (const DateiZeile& d : db_.dateien(aid_))
         zeilen.push_back({QVariant::fromValue(d.id),
-                          {qtext(d.dateiname), qtext(d.format), QString::number(d.anzahl),
-                           qtext(d.importiert).left(16)}});
+                          {qtext(d.dateiname), qtext(format_name(d.format)),
+                           QString::number(d.anzahl), qtext(d.importiert).left(16)}});
     modell_->setzen(std::move(zeilen));
 }
 

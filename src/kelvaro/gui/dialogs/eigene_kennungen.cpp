@@ -24,11 +24,6 @@ namespace {
 // The providers of the choice, in this order.
 constexpr std::array<std::string_view, 2> ANBIETER_FOLGE{FREENET, VODAFONE};
 
-QString anbieter_name(std::string_view schluessel) {
-    const auto it = ANBIETER.find(schluessel);
-    return qtext(it == ANBIETER.end() ? schluessel : std::string_view(it->second));
-}
-
 }  // namespace
 
 EigeneKennungenDialog::EigeneKennungenDialog(QWidget* master, Datenbank& db)
@@ -59,7 +54,7 @@ EigeneKennungenDialog::EigeneKennungenDialog(QWidget* master, Datenbank& db)
     anbieter_ = new QComboBox(koerper);
     anbieter_->setObjectName(QStringLiteral("anbieter"));
     anbieter_->setEditable(false);
-    for (std::string_view a : ANBIETER_FOLGE) anbieter_->addItem(anbieter_name(a));
+    for (std::string_view a : ANBIETER_FOLGE) anbieter_->addItem(qtext(anbieter_name(a)));
     anbieter_->setCurrentIndex(0);
     anbieter_->setFixedWidth(zeichenbreite(anbieter_, 10) + 24);
     wert_ = new QLineEdit(koerper);
@@ -98,8 +93,9 @@ void EigeneKennungenDialog::_laden() {
     std::sort(kennungen_.begin(), kennungen_.end());
     std::vector<TextListe::Zeile> zeilen;
     for (std::size_t i = 0; i < kennungen_.size(); ++i)
-        zeilen.push_back({QVariant::fromValue(static_cast<qlonglong>(i)),
-                          {anbieter_name(kennungen_[i].first), qtext(kennungen_[i].second)}});
+        zeilen.push_back(
+            {QVariant::fromValue(static_cast<qlonglong>(i)),
+             {qtext(anbieter_name(kennungen_[i].first)), qtext(kennungen_[i].second)}});
     modell_->setzen(std::move(zeilen));
 }
 

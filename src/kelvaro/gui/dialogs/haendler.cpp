@@ -691,9 +691,7 @@ void HaendlerDialog::_kennungen_zeigen() {
     std::vector<Tabelle::Zeile> zeilen;
     for (std::size_t i = 0; i < _kennungen.size(); ++i) {
         const auto& [anbieter, wert] = _kennungen[i];
-        const auto name = ANBIETER.find(anbieter);
-        zeilen.push_back({static_cast<std::int64_t>(i),
-                          {q(name != ANBIETER.end() ? name->second : anbieter), q(wert)}});
+        zeilen.push_back({static_cast<std::int64_t>(i), {q(anbieter_name(anbieter)), q(wert)}});
     }
     kennungen_modell_->setzen(std::move(zeilen));
 }

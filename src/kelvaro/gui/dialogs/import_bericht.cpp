@@ -38,11 +38,6 @@ class Umbruch final : public QStyledItemDelegate {
     QTreeView* baum_;
 };
 
-QString anbieter_name(const std::string& schluessel) {
-    const auto it = ANBIETER.find(schluessel);
-    return qtext(it == ANBIETER.end() ? schluessel : it->second);
-}
-
 }  // namespace
 
 ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
@@ -66,7 +61,7 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
     for (const BerichtZeile& z : zeilen)
         dateizeilen.push_back(
             {{},
-             {qtext(z.datei), qtext(z.format), QString::number(z.anzahl),
+             {qtext(z.datei), qtext(format_name(z.format)), QString::number(z.anzahl),
               z.anzahl != 0 ? qtext(fmt(z.summe)) : QString(), qtext(z.hinweis)}});
     const int dateihoehe = std::clamp(static_cast<int>(zeilen.size()), 2, 6);
     dateimodell->setzen(std::move(dateizeilen));
@@ -113,7 +108,7 @@ ImportBericht::ImportBericht(QWidget* master, std::vector<BerichtZeile> zeilen,
             const OffeneKennung& k = offene_[i];
             kennungszeilen.push_back(
                 {QVariant::fromValue(static_cast<qlonglong>(i)),
-                 {anbieter_name(k.anbieter),
+                 {qtext(anbieter_name(k.anbieter)),
                   k.kennung.empty() ? QStringLiteral("(leer)") : qtext(k.kennung),
                   QString::number(k.anzahl), qtext(fmt(k.summe))}});
         }

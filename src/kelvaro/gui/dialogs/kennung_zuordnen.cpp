@@ -23,8 +23,7 @@ KennungZuordnen::KennungZuordnen(QWidget* master, Datenbank& db, std::string anb
       anbieter_(std::move(anbieter)),
       kennung_(std::move(kennung)) {
     setObjectName(QStringLiteral("kennung_zuordnen"));
-    const auto it = ANBIETER.find(anbieter_);
-    const QString name = qtext(it == ANBIETER.end() ? anbieter_ : it->second);
+    const QString name = qtext(anbieter_name(anbieter_));
 
     auto* koerper = new QWidget(this);
     auto* spalte = new QVBoxLayout(koerper);

@@ -134,17 +134,24 @@ ProvisionsartenDialog::ProvisionsartenDialog(QWidget* master, Datenbank& db)
     liste_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView* kopf = liste_->header();
     kopf->setSectionsMovable(false);
+    // The treatment column holds its longest text whole ("Automatisch: Jahresbonus ...").
+    int typ_breite = 230;
+    for (const auto& [schluessel, name] : TYPEN)
+        typ_breite =
+            std::max(typ_breite,
+                     zellbreite(liste_, TYP_AUTO + QStringLiteral(": ") + q(name), liste_->font()));
     kopf->resizeSection(ProvisionsartenModell::art, 300);
     kopf->resizeSection(ProvisionsartenModell::anzahl, 50);
-    kopf->resizeSection(ProvisionsartenModell::typ, 230);
+    kopf->resizeSection(ProvisionsartenModell::typ, typ_breite);
     // The two text columns share what the window gains, in the ratio of their widths.
     const int reserve = 4;
-    auto_breite(liste_, {{ProvisionsartenModell::art, 300}, {ProvisionsartenModell::typ, 230}},
+    auto_breite(liste_,
+                {{ProvisionsartenModell::art, 300}, {ProvisionsartenModell::typ, typ_breite}},
                 reserve);
     // Twelve rows below the heading, and the three columns at their widths side by side.
     const int rand = 2 * rahmen->frameWidth();
     rahmen->setMinimumSize(
-        300 + 50 + 230 + reserve + liste_->verticalScrollBar()->sizeHint().width() + rand,
+        300 + 50 + typ_breite + reserve + liste_->verticalScrollBar()->sizeHint().width() + rand,
         kopf->sizeHint().height() + 12 * zeilenhoehe() +
             liste_->horizontalScrollBar()->sizeHint().height() + rand);
     spalte->addSpacing(6);

@@ -8,11 +8,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -113,7 +116,8 @@ class Gruppe : public QGroupBox {
     bool modern_;
 };
 
-// Every row of a table exactly one row height high.
+// Every row of a table exactly one row height high. A tooltip that only repeats a cell's text
+// shows where the column cuts that text; over a text shown in full it would tell nothing new.
 class Zeilenhoehe : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -122,6 +126,17 @@ class Zeilenhoehe : public QStyledItemDelegate {
         QSize groesse = QStyledItemDelegate::sizeHint(option, index);
         groesse.setHeight(zeilenhoehe());
         return groesse;
+    }
+
+    bool helpEvent(QHelpEvent* ereignis, QAbstractItemView* view,
+                   const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (ereignis->type() == QEvent::ToolTip && index.isValid() &&
+            index.data(Qt::ToolTipRole) == index.data(Qt::DisplayRole) &&
+            QStyledItemDelegate::sizeHint(option, index).width() <= option.rect.width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(ereignis, view, option, index);
     }
 };
 
@@ -464,6 +479,17 @@ std::pair<Sunken*, QTreeView*> scroll_tree(QWidget* master) {
     gitter->setRowStretch(0, 1);
     gitter->setColumnStretch(0, 1);
     return {rahmen, tree};
+}
+
+int zellbreite(const QTreeView* tree, const QString& text, const QFont& schrift) {
+    QStyleOptionViewItem option;
+    option.initFrom(tree);
+    option.widget = tree;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.font = schrift;
+    option.fontMetrics = QFontMetrics(schrift);
+    return tree->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), tree).width();
 }
 
 // ---- auto_breite ----------------------------------------------------------------------------

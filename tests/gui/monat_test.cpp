@@ -542,7 +542,8 @@ class MonatTest : public QObject {
     }
 
     // A backup is a database of its own; each restore leaves its own safety copy, the copy itself
-    // can be restored, and a file that is no backup changes nothing.
+    // can be restored, and a file that is no backup is refused in one sentence before anything
+    // is asked or copied.
     void sicherung_und_wiederherstellung() {
         Daten d;
         {
@@ -594,7 +595,13 @@ class MonatTest : public QObject {
 
         const fs::path text = d.ordner.pfad() / "notiz.db";
         std::ofstream(text) << "keine Datenbank\n";
-        QVERIFY(einspielen(text, QStringLiteral("Die Datei ist keine gültige Sicherung:\n")));
+        system.antworten = {{qs(text)}};
+        Boxen boxen;
+        boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
+        bis_fertig(boxen, [&] { app.wiederherstellen(); });
+        QCOMPARE(boxen.gesehen, QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
+                                                           "Kelvaro-Datenbank.")});
+        QCOMPARE(kopien().size(), std::size_t{2});
         QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
         QCOMPARE(app.db().path(), d.db());
     }

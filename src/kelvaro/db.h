@@ -47,17 +47,11 @@ class AbrechnungErledigt : public Fehler {
 };
 
 // A dealer name that another dealer already has, compared without regard to case (`text::falten`:
-// "Müller" and "MÜLLER", "Straße" and "STRASSE" are the same name).
+// "Müller" and "MÜLLER", "Straße" and "STRASSE" are the same name). The message names the dealer
+// who has it.
 class HaendlerNameVergeben : public Fehler {
   public:
-    HaendlerNameVergeben(const std::string& meldung, std::string vorhanden,
-                         Quellort ort = Quellort::hier())
-        : Fehler(meldung, ort), vorhanden_(std::move(vorhanden)) {}
-    // The name as the dealer who has it already carries it.
-    const std::string& vorhanden() const { return vorhanden_; }
-
-  private:
-    std::string vorhanden_;
+    using Fehler::Fehler;
 };
 
 // A settlement title that another settlement already has (compared trimmed and without case).

@@ -105,15 +105,9 @@ TEST_P(HaendlerTest, doppelterNameUndUngueltigeStaffel) {
         SCOPED_TRACE(f.name);
         Haendler h;
         h.name = f.name;
-        try {
-            db.haendler_speichern(h, {{"freenet", "neu"}});
-            ADD_FAILURE() << "gespeichert";
-        } catch (const HaendlerNameVergeben& e) {
-            EXPECT_EQ(e.vorhanden(), f.vorhanden);
-            EXPECT_EQ(std::string(e.what()), "Ein Händler mit dem Namen „" +
-                                                 std::string(f.vorhanden) +
-                                                 "“ ist bereits vorhanden.");
-        }
+        EXPECT_THROW_MSG(
+            db.haendler_speichern(h, {{"freenet", "neu"}}), HaendlerNameVergeben,
+            "Ein Händler mit dem Namen „" + std::string(f.vorhanden) + "“ ist bereits vorhanden.");
         // Renaming the other dealer to it is refused the same way.
         h.id = std::string(f.vorhanden) == "Händler A" ? b : a;
         EXPECT_THROW(db.haendler_speichern(h, {}), HaendlerNameVergeben);

@@ -497,8 +497,10 @@ class MonatTest : public QObject {
         // The dot is dropped only at the end of the name, so without a title.
         QTest::newRow("Punkt am Ende")
             << QStringLiteral("Meier.") << QStringLiteral("Meier") << QString();
+        // Two names that are not the same dealer's (the dotless ı folds to no i) but the same
+        // file name on Windows, which writes both in capitals as YILDIZ.
         QTest::newRow("Groß und klein")
-            << QStringLiteral("Müller") << QStringLiteral("MÜLLER") << QStringLiteral("Okt");
+            << QStringLiteral("Yıldız") << QStringLiteral("Yildiz") << QStringLiteral("Okt");
     }
     void export_namensgleichheit() {
         QFETCH(QString, erster);

@@ -133,7 +133,6 @@ class StartTest : public QObject {
                      "einspielen.\n\nBitte einen der Händler umbenennen (Händler > Händler "
                      "verwalten).")});
         QCOMPARE(app->db().haendler_liste().size(), std::size_t{2});
-        app->close();
     }
 
     // Files named on the command line (as Explorer's "Öffnen mit" passes them) reach the import

@@ -59,8 +59,8 @@ std::int64_t neue_haendler_id(Verbindung& d) {
 }
 
 [[noreturn]] void name_vergeben(const std::string& vorhanden) {
-    throw HaendlerNameVergeben(
-        "Ein Händler mit dem Namen „" + vorhanden + "“ ist bereits vorhanden.", vorhanden);
+    throw HaendlerNameVergeben("Ein Händler mit dem Namen „" + vorhanden +
+                               "“ ist bereits vorhanden.");
 }
 
 // The name of another dealer whose name is h's without regard to case. A name the dealer already

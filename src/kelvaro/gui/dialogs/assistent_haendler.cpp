@@ -342,10 +342,8 @@ bool Einrichtungsassistent::_haendler_dazu() {
 
     try {
         app_.db().haendler_speichern(h, kennungen);
-    } catch (const HaendlerNameVergeben& e) {
-        fehler(this, titel,
-               QStringLiteral("Es gibt bereits einen Händler „%1“.")
-                   .arg(QString::fromStdString(e.vorhanden())));
+    } catch (const HaendlerNameVergeben&) {
+        fehler(this, titel, QStringLiteral("Es gibt bereits einen Händler „%1“.").arg(name));
         return false;
     } catch (const UngueltigerWert& e) {
         fehler(this, titel, QString::fromUtf8(e.what()));

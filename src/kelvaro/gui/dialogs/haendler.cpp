@@ -843,9 +843,9 @@ void HaendlerDialog::_speichern() {
     std::int64_t hid = 0;
     try {
         hid = db_.haendler_speichern(h, kennungen);
-    } catch (const HaendlerNameVergeben& e) {
+    } catch (const HaendlerNameVergeben&) {
         fehler(this, fehlertitel,
-               QStringLiteral("Es gibt bereits einen Händler „%1“.").arg(q(e.vorhanden())));
+               QStringLiteral("Es gibt bereits einen Händler „%1“.").arg(q(name)));
         return;
     } catch (const UngueltigerWert& e) {
         fehler(this, fehlertitel, QString::fromStdString(e.what()));

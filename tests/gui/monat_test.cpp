@@ -597,12 +597,9 @@ class MonatTest : public QObject {
 
         const fs::path text = d.ordner.pfad() / "notiz.db";
         std::ofstream(text) << "keine Datenbank\n";
-        system.antworten = {{qs(text)}};
-        Boxen boxen;
-        boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
-        bis_fertig(boxen, [&] { app.wiederherstellen(); });
-        QCOMPARE(boxen.gesehen, QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
-                                                           "Kelvaro-Datenbank.")});
+        QCOMPARE(test::einspielen_abgelehnt(app, system, text),
+                 QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
+                                            "Kelvaro-Datenbank.")});
         QCOMPARE(kopien().size(), std::size_t{2});
         QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
         QCOMPARE(app.db().path(), d.db());

@@ -48,6 +48,13 @@ void einstellungen_schreiben(const Daten& d, const std::string& json) {
     std::ofstream(d.einstellungen(), std::ios::binary) << json;
 }
 
+// The small month in a server database that the settings of `d` name.
+test::KleinerMonat monat_auf_dem_server(const FrischerSpeicher& server, const Daten& d) {
+    Datenbank db(server.pfad());
+    einstellungen_schreiben(d, R"({"db_pfad": ")" + server.uri() + R"("})");
+    return test::kleiner_monat(db);
+}
+
 // The platform tells the program that the user left it and came back.
 void verlassen_und_zurueck() {
     QApplicationStateChangeEvent weg(Qt::ApplicationInactive);
@@ -275,10 +282,10 @@ class ServerTest : public QObject {
         SERVER_ODER_UEBERSPRINGEN();
         TempOrdner ordner;
         FrischerSpeicher server(Speicher::server, ordner);
-        test::KleinerMonat m;
+        Daten d;
+        const test::KleinerMonat m = monat_auf_dem_server(server, d);
         {
             Datenbank db(server.pfad());
-            m = test::kleiner_monat(db);
             // Enough lines that the table scrolls.
             ImportErgebnis viele;
             viele.datei = "freenet_KW42.csv";
@@ -290,8 +297,6 @@ class ServerTest : public QObject {
                                                                 "Name", "2026-10-09", "Allnet"));
             db.importieren(m.aid, viele);
         }
-        Daten d;
-        einstellungen_schreiben(d, R"({"db_pfad": ")" + server.uri() + R"("})");
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
@@ -412,12 +417,9 @@ class ServerTest : public QObject {
         const fs::path text = d.ordner.pfad() / "notiz.db";
         std::ofstream(text) << "keine Datenbank\n";
         app.db().abrechnung_neu("Dezember 2026");
-        system.antworten = {{qs(text)}};
-        Boxen boxen;
-        boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
-        bis_fertig(boxen, [&] { app.wiederherstellen(); });
-        QCOMPARE(boxen.gesehen, QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
-                                                           "Kelvaro-Datenbank.")});
+        QCOMPARE(test::einspielen_abgelehnt(app, system, text),
+                 QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
+                                            "Kelvaro-Datenbank.")});
         QCOMPARE(kopien().size(), std::size_t{1});
         QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
         QVERIFY(app.db().ist_server());
@@ -430,13 +432,8 @@ class ServerTest : public QObject {
         SERVER_ODER_UEBERSPRINGEN();
         TempOrdner ordner;
         FrischerSpeicher server(Speicher::server, ordner);
-        test::KleinerMonat m;
-        {
-            Datenbank db(server.pfad());
-            m = test::kleiner_monat(db);
-        }
         Daten d;
-        einstellungen_schreiben(d, R"({"db_pfad": ")" + server.uri() + R"("})");
+        const test::KleinerMonat m = monat_auf_dem_server(server, d);
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));

@@ -25,7 +25,7 @@
 
 namespace kelvaro {
 
-inline constexpr int SCHEMA_VERSION = 5;
+inline constexpr int SCHEMA_VERSION = 6;
 
 // Assignment values that stand where a dealer id is expected.
 inline constexpr std::int64_t UNZUGEORDNET = 0;
@@ -46,7 +46,9 @@ class AbrechnungErledigt : public Fehler {
     using Fehler::Fehler;
 };
 
-// A dealer name that another dealer already has (letters A–Z compared without case).
+// A dealer name that another dealer already has, compared without regard to case (`text::falten`:
+// "Müller" and "MÜLLER", "Straße" and "STRASSE" are the same name). The message names the dealer
+// who has it.
 class HaendlerNameVergeben : public Fehler {
   public:
     using Fehler::Fehler;
@@ -81,6 +83,19 @@ bool ist_server_adresse(std::string_view adresse);
 using PasswortAbfrage = std::function<std::optional<std::string>(
     const std::string& host, const std::string& datenbank, bool erneut)>;
 void passwort_abfrage_setzen(PasswortAbfrage abfrage);
+
+// Runs `aktion` on the calling thread after an operation collided with another PC's on the
+// server, before its next try (given as 2, 3, …): tests let another connection collide again
+// there. Empty: nothing runs.
+void nach_konflikt_setzen(std::function<void(int versuch)> aktion);
+
+// Dealers whose names differ only in case: groups of two or more names, each in the order in
+// which the dealers were created. Such names came from databases of older versions, which told
+// them apart.
+using Namensgleiche = std::vector<std::vector<std::string>>;
+// "Die Händler „Müller“ und „MÜLLER“ unterscheiden sich nur in der Groß- und
+// Kleinschreibung." — a sentence per group.
+std::string namensgleiche_text(const Namensgleiche& gruppen);
 
 // The number of rows per table, in the order in which a copy writes them.
 using Anzahlen = std::vector<std::pair<std::string, std::int64_t>>;
@@ -212,12 +227,18 @@ class Datenbank {
 
     // Copies everything from one database (file or server) into another that holds nothing yet,
     // in one transaction, checks the counts of both afterwards and returns them. Refuses a
-    // target with data.
+    // target with data, and a source without Kelvaro's tables, of a newer version or with
+    // dealers whose names differ only in case. The source is read as it is and never changed:
+    // the rows of an older version are brought up to date in the target.
     static Anzahlen kopieren(const std::filesystem::path& quelle,
                              const std::filesystem::path& ziel);
     // Server only: replaces everything in it by the content of a backup file, in one
     // transaction.
     void einspielen(const std::filesystem::path& quelle);
+    // Whether `quelle` is a backup this database can take: a database of this program, of this
+    // version or an older one, and for a server without dealers whose names differ only in
+    // case. Throws DatenbankFehler with the reason; reads the file only.
+    void sicherung_pruefen(const std::filesystem::path& quelle);
 
     // A complete, consistent copy of the open database into `ziel` (never the open file itself);
     // from a server too, a database file of the same format.
@@ -233,6 +254,9 @@ class Datenbank {
 
     // Dealers and identifiers.
     std::vector<Haendler> haendler_liste(bool nur_aktive = false);
+    // Dealers whose names differ only in case: a file of an older version may hold them. Saving
+    // refuses such a name, except the one a dealer already has.
+    Namensgleiche namensgleiche_haendler();
     std::optional<Haendler> haendler(std::int64_t hid);
     std::int64_t haendler_speichern(const Haendler& h, const std::vector<Kennung>& kennungen);
     void haendler_loeschen(std::int64_t hid);

@@ -117,6 +117,18 @@ std::string klein(std::string_view s) {
     return out;
 }
 
+std::string falten(std::string_view s) {
+    utf8proc_uint8_t* gefaltet = nullptr;
+    const auto n = utf8proc_map(
+        reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+        static_cast<utf8proc_ssize_t>(s.size()), &gefaltet,
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    if (n < 0) return klein(s);
+    std::string out(reinterpret_cast<const char*>(gefaltet), static_cast<std::size_t>(n));
+    std::free(gefaltet);
+    return out;
+}
+
 std::string gross(std::string_view s) {
     std::string out;
     out.reserve(s.size());

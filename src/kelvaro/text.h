@@ -18,6 +18,11 @@ std::string_view strip_view(std::string_view s);
 // Lower case of every character (umlauts included); bytes that are no valid UTF-8 stay as they are.
 std::string klein(std::string_view s);
 
+// The form two texts share when they differ only in case, by full Unicode case folding ("ß" and
+// "SS" alike, "Müller" and "MÜLLER" alike), after the canonical composition of accents typed as
+// separate marks. Bytes that are no valid UTF-8 leave the text lower-cased as `klein` does.
+std::string falten(std::string_view s);
+
 // Upper case of every character by its one-to-one mapping (umlauts included, "ß" stays): how
 // Windows compares file names without case. Bytes that are no valid UTF-8 stay as they are.
 std::string gross(std::string_view s);

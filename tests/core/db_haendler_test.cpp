@@ -94,24 +94,101 @@ TEST_P(HaendlerTest, kennungSchonVergeben) {
     EXPECT_EQ(db.kennungen(a).size(), 3u);
 }
 
+// A name is taken without regard to case, umlauts and ß included, in both stores alike; the
+// message names the dealer who has it. A dealer may change the case of his own name.
 TEST_P(HaendlerTest, doppelterNameUndUngueltigeStaffel) {
-    haendler("Händler A");
+    const auto a = haendler("Händler A");
+    const auto b = haendler("Straße 1");
+    const struct {
+        const char* name;
+        const char* vorhanden;
+    } vergeben[] = {
+        {"händler A", "Händler A"}, {"HÄNDLER a", "Händler A"}, {"ha\u0308ndler a", "Händler A"},
+        {"STRASSE 1", "Straße 1"},  {"strasse 1", "Straße 1"},
+    };
+    for (const auto& f : vergeben) {
+        SCOPED_TRACE(f.name);
+        Haendler h;
+        h.name = f.name;
+        EXPECT_THROW_MSG(
+            db.haendler_speichern(h, {{"freenet", "neu"}}), HaendlerNameVergeben,
+            "Ein Händler mit dem Namen „" + std::string(f.vorhanden) + "“ ist bereits vorhanden.");
+        // Renaming the other dealer to it is refused the same way.
+        h.id = std::string(f.vorhanden) == "Händler A" ? b : a;
+        EXPECT_THROW(db.haendler_speichern(h, {}), HaendlerNameVergeben);
+    }
+    Haendler eigener = *db.haendler(a);
+    eigener.name = "HÄNDLER A";
+    EXPECT_EQ(db.haendler_speichern(eigener, {}), a);
+    EXPECT_EQ(db.haendler(a)->name, "HÄNDLER A");
+    Haendler anderer;
+    anderer.name = "Händler Ä";  // no case of A
+    EXPECT_NO_THROW(db.haendler_speichern(anderer, {}));
+
     Haendler h;
-    h.name = "HÄNDLER a";  // only A–Z ignore case: Ä and ä differ
-    EXPECT_NO_THROW(db.haendler_speichern(h, {}));
-    h.name = "händler A";
-    EXPECT_THROW(db.haendler_speichern(h, {}), HaendlerNameVergeben);
     h.name = "Neu";
     h.staffel = Staffel{{0, 100}};
     EXPECT_THROW_MSG(db.haendler_speichern(h, {}), UngueltigerWert,
                      "Die Anzahl Karten muss mindestens 1 sein.");
-    EXPECT_EQ(db.haendler_liste().size(), 2u);
+    EXPECT_EQ(db.haendler_liste().size(), 3u);
+    EXPECT_TRUE(db.kennungen(a).empty());
+    EXPECT_EQ(db.haendler(b)->name, "Straße 1");
 
     // A damaged stored scale reads as none: the standard scale applies.
     auto hid = haendler("Mit Staffel");
     sql("UPDATE haendler SET staffel = '[[0, 5]]' WHERE id = " + std::to_string(hid));
     EXPECT_FALSE(db.haendler(hid)->staffel);
     EXPECT_EQ(db.staffel_fuer(hid), STANDARD_STAFFEL);
+}
+
+// A database of an older version may hold two dealers whose names differ only in case (the file
+// told only A–Z apart, a server its own lower case). It opens all the same and names them; such a
+// dealer can still be edited, no third one takes the name, a copy is refused with the names, and
+// once one of them is renamed the database keeps the names apart by itself again.
+TEST_P(HaendlerTest, namensgleicheAusAlterVersion) {
+    haendler("Müller");
+    db.close();
+    sql(ALS_VERSION_5_MIT_NAMENSGLEICHEN);
+    if (GetParam() == Speicher::server)
+        sql("CREATE UNIQUE INDEX ux_haendler_name ON haendler (lower(name))");
+
+    Datenbank alt(pfad);
+    EXPECT_EQ(alt.namensgleiche_haendler(), (Namensgleiche{{"Müller", "MÜLLER"}}));
+    const auto kopie = ordner.pfad() / "kopie.db";
+    EXPECT_THROW_MSG(
+        Datenbank::kopieren(pfad, kopie), DatenbankFehler,
+        "Die Datenbank „" + speicher.uri() +
+            "“ kann nicht kopiert werden: Die Händler „Müller“ und „MÜLLER“ unterscheiden sich "
+            "nur in der Groß- und Kleinschreibung. Eine Datenbank hält solche Namen nicht mehr "
+            "auseinander. Bitte in „" +
+            speicher.uri() +
+            "“ einen der Händler umbenennen (Händler > Händler verwalten) und dann noch einmal "
+            "kopieren. Es wurde nichts kopiert.");
+    EXPECT_FALSE(std::filesystem::exists(kopie));
+
+    Haendler gross = alt.haendler_liste().at(0);
+    ASSERT_EQ(gross.name, "MÜLLER");
+    gross.notiz = "Filiale";
+    EXPECT_NO_THROW(alt.haendler_speichern(gross, {{"freenet", "7"}}));
+    Haendler dritter;
+    dritter.name = "müller";
+    EXPECT_THROW(alt.haendler_speichern(dritter, {}), HaendlerNameVergeben);
+
+    gross.name = "Müller Filiale";
+    alt.haendler_speichern(gross, {});
+    EXPECT_TRUE(alt.namensgleiche_haendler().empty());
+    alt.close();
+    EXPECT_EQ(Datenbank(pfad).haendler_liste().size(), 2u);
+    EXPECT_ANY_THROW(
+        sql("INSERT INTO haendler (id, name, name_schluessel) VALUES (99, 'MÜLLER', 'müller')"));
+}
+
+TEST(Namensgleiche, text) {
+    EXPECT_EQ(namensgleiche_text({{"Ole", "OLE", "ole"}, {"Straße", "STRASSE"}}),
+              "Die Händler „Ole“, „OLE“ und „ole“ unterscheiden sich nur in der Groß- und "
+              "Kleinschreibung. Die Händler „Straße“ und „STRASSE“ unterscheiden sich nur in der "
+              "Groß- und Kleinschreibung.");
+    EXPECT_EQ(namensgleiche_text({}), "");
 }
 
 TEST_P(HaendlerTest, geloeschterHaendlerGibtSeineNummerNichtWeiter) {

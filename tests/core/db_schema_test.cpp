@@ -28,42 +28,6 @@ std::string einzelwert(SQLite::Database& d, const std::string& sql) {
     return q.executeStep() ? q.getColumn(0).getString() : std::string("<keine Zeile>");
 }
 
-// The tables of the first version of the program, before dealers had airtime and scales and
-// positions had fixed dealers, settling and fingerprints.
-constexpr const char* ALTES_SCHEMA = R"sql(
-CREATE TABLE meta (schluessel TEXT PRIMARY KEY, wert TEXT);
-CREATE TABLE haendler (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,
-    ansprechpartner TEXT DEFAULT '', email TEXT DEFAULT '', notiz TEXT DEFAULT '',
-    standard_prozent REAL NOT NULL DEFAULT 100, aktiv INTEGER NOT NULL DEFAULT 1);
-CREATE TABLE kennung (id INTEGER PRIMARY KEY, haendler_id INTEGER NOT NULL REFERENCES
-    haendler(id) ON DELETE CASCADE, anbieter TEXT NOT NULL, wert TEXT NOT NULL,
-    UNIQUE (anbieter, wert));
-CREATE TABLE abrechnung (id INTEGER PRIMARY KEY, titel TEXT NOT NULL, erstellt TEXT NOT NULL,
-    geaendert TEXT NOT NULL, notiz TEXT DEFAULT '');
-CREATE TABLE abrechnung_datei (id INTEGER PRIMARY KEY, abrechnung_id INTEGER NOT NULL
-    REFERENCES abrechnung(id) ON DELETE CASCADE, dateiname TEXT NOT NULL, sha256 TEXT NOT NULL,
-    format TEXT NOT NULL, importiert TEXT NOT NULL, anzahl INTEGER NOT NULL);
-CREATE TABLE position (id INTEGER PRIMARY KEY, abrechnung_id INTEGER NOT NULL REFERENCES
-    abrechnung(id) ON DELETE CASCADE, datei_id INTEGER REFERENCES abrechnung_datei(id) ON DELETE
-    CASCADE, reihenfolge INTEGER NOT NULL, anbieter TEXT NOT NULL, zeitraum TEXT, provisionsart
-    TEXT, kennung TEXT, datum TEXT, rufnummer TEXT, imei TEXT, geraet TEXT, vorname TEXT, name
-    TEXT, tarif TEXT, netz TEXT, dienst TEXT, aktionscode TEXT, quelle TEXT, betrag_orig INTEGER
-    NOT NULL, betrag INTEGER NOT NULL, prozent REAL, manuell INTEGER NOT NULL DEFAULT 0, roh TEXT);
-INSERT INTO meta VALUES ('schema_version', '1');
-INSERT INTO haendler (id, name, standard_prozent) VALUES (1, 'Händler A', 80);
-INSERT INTO kennung (haendler_id, anbieter, wert) VALUES (1, 'freenet', '4711');
-INSERT INTO abrechnung VALUES (1, 'Oktober', '2026-10-01 10:00:00', '2026-10-02 10:00:00', '');
-INSERT INTO abrechnung_datei VALUES (1, 1, 'liste.csv', 'aa', 'freenet', '2026-10-01 10:00:00', 3);
-INSERT INTO position VALUES (1, 1, 1, 1, 'freenet', '2026.10.01-2026.10.07', 'Aktivierung',
-    '4711', '2026-10-02', '0151', '', '', '', 'Kunde', '', '', '', '', 'liste.csv', 1000, 800, 80,
-    0, '{}');
-INSERT INTO position VALUES (2, 1, 1, 2, 'freenet', '2026.10.01-2026.10.07', 'Aktivierung',
-    '4711', '2026-10-02', '0151', '', '', '', 'Kunde', '', '', '', '', 'liste.csv', 1000, 800, 80,
-    0, '{}');
-INSERT INTO position VALUES (3, 1, 1, 3, 'freenet', '2026.10.01-2026.10.07', 'Gutschrift',
-    '', NULL, ' ', '', '', '', 'Kunde', '', '', '', '', 'liste.csv', -500, -500, 100, 1, '{}');
-)sql";
-
 }  // namespace
 
 TEST(DbSchema, neueDateiInNeuemOrdner) {
@@ -74,11 +38,11 @@ TEST(DbSchema, neueDateiInNeuemOrdner) {
         EXPECT_EQ(db.path(), pfad);
     }
     SQLite::Database d(pfad.string());
-    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
-    EXPECT_EQ(
-        spalten(d, "haendler"),
-        (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
-                                  "standard_prozent", "aktiv", "airtime_prozent", "staffel"}));
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "6");
+    EXPECT_EQ(spalten(d, "haendler"),
+              (std::vector<std::string>{"id", "name", "ansprechpartner", "email", "notiz",
+                                        "standard_prozent", "aktiv", "airtime_prozent", "staffel",
+                                        "name_schluessel"}));
     EXPECT_EQ(
         spalten(d, "abrechnung"),
         (std::vector<std::string>{"id", "titel", "erstellt", "geaendert", "notiz", "erledigt"}));
@@ -90,10 +54,11 @@ TEST(DbSchema, neueDateiInNeuemOrdner) {
     for (const char* t :
          {"art_typ", "kennung", "regel", "eigen", "abrechnung_datei", "abgerechnet_fp"})
         EXPECT_FALSE(spalten(d, t).empty()) << t;
-    EXPECT_EQ(
-        einzelwert(
-            d, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'ix_position_abr'"),
-        "ix_position_abr");
+    for (const char* index : {"ix_position_abr", "ux_haendler_name"})
+        EXPECT_EQ(einzelwert(d, std::string("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                            "AND name = '") +
+                                    index + "'"),
+                  index);
 }
 
 TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
@@ -101,7 +66,7 @@ TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
     fs::path pfad = ordner.pfad() / "alt.db";
     {
         SQLite::Database d(pfad.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        d.exec(ALTES_SCHEMA);
+        d.exec(ERSTE_VERSION);
     }
 
     std::vector<std::string> fp_migriert;
@@ -122,7 +87,7 @@ TEST(DbSchema, alteDateiWirdMitDatenMigriert) {
         EXPECT_FALSE(db.erledigt(1));
     }
     SQLite::Database d(pfad.string());
-    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "6");
     auto p = spalten(d, "position");
     EXPECT_EQ(std::vector<std::string>(p.end() - 4, p.end()),
               (std::vector<std::string>{"haendler_fest", "abgerechnet", "abgerechnet_hid", "fp"}));
@@ -206,7 +171,7 @@ TEST(DbSchema, version4ProzenteVonHandWerdenEntscheidungen) {
     // The decisions now survive the recomputation.
     EXPECT_EQ(db.neu_berechnen(offen), 0);
     SQLite::Database d(pfad.string());
-    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "5");
+    EXPECT_EQ(einzelwert(d, "SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "6");
 }
 
 class MigrationTest : public SpeicherTest {};
@@ -308,13 +273,13 @@ TEST(DbSchema, neuereVersionWirdAbgelehnt) {
     }
     {
         SQLite::Database d(neuer.string(), SQLite::OPEN_READWRITE);
-        d.exec("UPDATE meta SET wert = '6' WHERE schluessel = 'schema_version'");
+        d.exec("UPDATE meta SET wert = '7' WHERE schluessel = 'schema_version'");
     }
     const std::string vorher = datei_inhalt(neuer);
     const std::string meldung =
         "Die Datenbank „" + neuer.string() +
-        "“ stammt von einer neueren Kelvaro-Version (Datenbankversion 6, dieses Programm kennt "
-        "Version 5). Bitte die neuere Kelvaro-Version verwenden; an der Datei wurde nichts "
+        "“ stammt von einer neueren Kelvaro-Version (Datenbankversion 7, dieses Programm kennt "
+        "Version 6). Bitte die neuere Kelvaro-Version verwenden; an der Datei wurde nichts "
         "geändert.";
     EXPECT_THROW_MSG(Datenbank{neuer}, DatenbankFehler, meldung);
     EXPECT_EQ(datei_inhalt(neuer), vorher);
@@ -433,12 +398,10 @@ TEST(DbSchema, sicherungUndWiederherstellung) {
         std::string meldung;
     };
     const Fall meldungen[] = {
-        {text, "„text.db“ ist keine Kelvaro-Datenbank: Die Datei ist keine Kelvaro-Datenbank."},
-        {fremd,
-         "„fremd.db“ ist keine Kelvaro-Datenbank: Sie enthält keine Kelvaro-Daten (no such "
-         "table: haendler)."},
+        {text, "„text.db“ ist keine Kelvaro-Datenbank."},
+        {fremd, "„fremd.db“ ist keine Kelvaro-Datenbank."},
         {ordner.pfad() / "fehlt.db",
-         "„fehlt.db“ ist keine Kelvaro-Datenbank: Die Datei lässt sich nicht öffnen (fehlt der "
+         "„fehlt.db“ kann nicht gelesen werden: Die Datei lässt sich nicht öffnen (fehlt der "
          "Ordner oder das Leserecht?) (unable to open database file)."},
     };
     for (const auto& f : meldungen)

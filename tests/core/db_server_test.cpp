@@ -1,6 +1,7 @@
-// Two PCs on one database, and what only a server database does: the copy between a file and a
-// server, the backup of a server into a file and its way back, the password and the messages of
-// a connection that fails.
+// Two PCs on one database, and what only a server database does: a collision with another PC's
+// change and its retries, the copy between a file and a server, the backup of a server into a file
+// and its way back, the password and the messages of a connection that fails.
+#include <anderer_platz.h>
 #include <db_hilfen.h>
 
 #include <gmock/gmock.h>
@@ -312,6 +313,71 @@ TEST_F(ServerTest, neuereVersionWirdAbgelehnt) {
                          "). Bitte die neuere Kelvaro-Version verwenden; an der Datenbank wurde "
                          "nichts geändert.");
     EXPECT_EQ(server.wert("SELECT wert FROM meta WHERE schluessel = 'schema_version'"), "99");
+}
+
+// Another PC changes the same line at the same moment: the server refuses the program's
+// transaction, which runs again and goes through. When the other PC collides with every try, the
+// operation is given up after the last one with the German message, and nothing of it is stored.
+TEST_F(ServerTest, konfliktWirdWiederholtUndZuletztGemeldet) {
+    FrischerSpeicher server(Speicher::server, ordner);
+    Datenbank db(server.pfad());
+    const auto aid = db.abrechnung_neu("Oktober");
+    db.importieren(aid, erg({pos("freenet", "1", 1000)}));
+    const auto pid = db.positionen(aid).at(0).id;
+    const std::string zeile =
+        "UPDATE position SET betrag = betrag WHERE id = " + std::to_string(pid);
+    AndererPlatz anderer(server.uri());
+    std::vector<int> versuche;
+    bool immer = false;
+    NachKonflikt zaehlen([&](int versuch) {
+        versuche.push_back(versuch);
+        if (immer) anderer.zuvorkommen(zeile);
+    });
+
+    anderer.zuvorkommen(zeile);
+    db.betrag_setzen(pid, 4321);
+    EXPECT_EQ(anderer.abwarten(), "");
+    EXPECT_EQ(anderer.runden(), 1);
+    EXPECT_EQ(versuche, std::vector<int>{2});
+    EXPECT_EQ(db.positionen(aid).at(0).betrag, 4321);
+
+    versuche.clear();
+    immer = true;
+    anderer.zuvorkommen(zeile);
+    try {
+        db.betrag_setzen(pid, 1);
+        ADD_FAILURE() << "gespeichert";
+    } catch (const DatenbankKonflikt& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith(
+                                  "Ein anderer Arbeitsplatz hat dieselben Daten gleichzeitig "
+                                  "geändert. Es wurde nichts gespeichert; bitte noch einmal "
+                                  "versuchen (ERROR:  could not serialize access"));
+    }
+    EXPECT_EQ(anderer.abwarten(), "");
+    EXPECT_EQ(versuche, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(anderer.runden(), 1 + 12);
+    EXPECT_EQ(db.positionen(aid).at(0).betrag, 4321);
+}
+
+// A backup whose dealers' names differ only in case cannot go onto the server: refused before
+// anything is asked or changed, naming the dealers and what to do. A file database takes it.
+TEST_F(ServerTest, sicherungMitNamensgleichenWirdAbgelehnt) {
+    const auto sicherung = ordner.pfad() / "alt.db";
+    namensgleiche_alte_datei(sicherung);
+    FrischerSpeicher server(Speicher::server, ordner);
+    Datenbank db(server.pfad());
+    laden_fuellen(db);
+    const auto stand = inhalt(db);
+    const std::string meldung =
+        "„alt.db“ kann nicht auf dem Server eingespielt werden: Die Händler „Müller“ und „MÜLLER“ "
+        "unterscheiden sich nur in der Groß- und Kleinschreibung. Der Server hält solche Namen "
+        "nicht auseinander. Bitte die Sicherung als Datenbankdatei öffnen (Datei > "
+        "Einstellungen), einen der Händler umbenennen (Händler > Händler verwalten) und sie dann "
+        "von dort aus einspielen oder kopieren.";
+    EXPECT_THROW_MSG(db.sicherung_pruefen(sicherung), DatenbankFehler, meldung);
+    EXPECT_THROW_MSG(db.einspielen(sicherung), DatenbankFehler, meldung);
+    EXPECT_EQ(inhalt(db), stand);
+    EXPECT_NO_THROW(Datenbank(ordner.pfad() / "datei.db").sicherung_pruefen(sicherung));
 }
 
 // A password never stands in the settings: an address with one is refused before anything is

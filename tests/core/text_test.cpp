@@ -23,6 +23,27 @@ TEST(Text, kleinFaltetUmlaute) {
               "b");
 }
 
+// Two names are the same without regard to case exactly when their folded forms are equal.
+TEST(Text, faltenVergleichtOhneGrossUndKlein) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool gleich;
+    } faelle[] = {
+        {"Müller", "MÜLLER", true},       {"Straße", "STRASSE", true},  // ß folds to ss
+        {"Straße", "STRAẞE", true},                                     // so does the capital ẞ
+        {"Mu\u0308ller", "Müller", true},  // an umlaut typed as two characters
+        {"ΣΊΣΥΦΟΣ", "σίσυφος", true},      // final sigma
+        {"Müller", "Muller", false},      {"Müller", "Müller ", false},  // spaces count
+        {"A\xff", "a\xff", true},  // a stray byte stays, the letters fold
+        {"A\xff", "a\xfe", false},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(text::falten(f.a) == text::falten(f.b), f.gleich) << f.a << " / " << f.b;
+    EXPECT_EQ(text::falten("ÄÖÜ Straße"), "äöü strasse");
+    EXPECT_EQ(text::falten(""), "");
+}
+
 TEST(Text, grossWieWindowsDateinamen) {
     const std::pair<const char*, const char*> faelle[] = {
         {"äöü Straße vf", "ÄÖÜ STRAßE VF"},  // Windows gives ß no capital

@@ -256,7 +256,7 @@ class BefehlszeileTest : public QObject {
             QString::fromStdString(
                 kopierbericht("Łódź.db", "postgresql://k@h:5432/laden", anzahlen)),
             QStringLiteral("Kelvaro: kopiert von „Łódź.db“ nach „postgresql://k@h:5432/laden“.\n"
-                           "  Einstellungen: 4\n"
+                           "  Eigene Vorgaben (Standard-Staffel): 4\n"
                            "  Händler: 3\n"
                            "  Feste Provisionsarten: 2\n"
                            "  Kennungen: 5\n"

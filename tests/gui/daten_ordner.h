@@ -32,4 +32,15 @@ inline QStringList sicherung_erstellen(gui::App& app, FakeSystemdialoge& system,
     return boxen.gesehen;
 }
 
+// "Datensicherung einspielen" of `quelle` as chosen in the file dialog, for a file that is refused
+// at once: its message answered, no other box expected; the boxes seen.
+inline QStringList einspielen_abgelehnt(gui::App& app, FakeSystemdialoge& system,
+                                        const std::filesystem::path& quelle) {
+    system.antworten = {{qs(quelle)}};
+    Boxen boxen;
+    boxen.antwort(QStringLiteral("Datensicherung"), QStringLiteral("OK"));
+    bis_fertig(boxen, [&] { app.wiederherstellen(); });
+    return boxen.gesehen;
+}
+
 }  // namespace kelvaro::test

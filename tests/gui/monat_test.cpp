@@ -573,8 +573,10 @@ class MonatTest : public QObject {
         // The dot is dropped only at the end of the name, so without a title.
         QTest::newRow("Punkt am Ende")
             << QStringLiteral("Meier.") << QStringLiteral("Meier") << QString();
+        // Two names that are not the same dealer's (the dotless ı folds to no i) but the same
+        // file name on Windows, which writes both in capitals as YILDIZ.
         QTest::newRow("Groß und klein")
-            << QStringLiteral("Müller") << QStringLiteral("MÜLLER") << QStringLiteral("Okt");
+            << QStringLiteral("Yıldız") << QStringLiteral("Yildiz") << QStringLiteral("Okt");
     }
     void export_namensgleichheit() {
         QFETCH(QString, erster);
@@ -618,7 +620,8 @@ class MonatTest : public QObject {
     }
 
     // A backup is a database of its own; each restore leaves its own safety copy, the copy itself
-    // can be restored, and a file that is no backup changes nothing.
+    // can be restored, and a file that is no backup is refused in one sentence before anything
+    // is asked or copied.
     void sicherung_und_wiederherstellung() {
         Daten d;
         {
@@ -670,7 +673,10 @@ class MonatTest : public QObject {
 
         const fs::path text = d.ordner.pfad() / "notiz.db";
         std::ofstream(text) << "keine Datenbank\n";
-        QVERIFY(einspielen(text, QStringLiteral("Die Datei ist keine gültige Sicherung:\n")));
+        QCOMPARE(test::einspielen_abgelehnt(app, system, text),
+                 QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
+                                            "Kelvaro-Datenbank.")});
+        QCOMPARE(kopien().size(), std::size_t{2});
         QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
         QCOMPARE(app.db().path(), d.db());
     }

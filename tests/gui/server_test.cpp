@@ -12,6 +12,7 @@
 #include <kelvaro/gui/modal.h>
 #include <kelvaro/gui/win95.h>
 
+#include <anderer_platz.h>
 #include <daten_ordner.h>
 #include <fake_systemdialoge.h>
 #include <gui_hilfen.h>
@@ -45,6 +46,13 @@ namespace {
 
 void einstellungen_schreiben(const Daten& d, const std::string& json) {
     std::ofstream(d.einstellungen(), std::ios::binary) << json;
+}
+
+// The small month in a server database that the settings of `d` name.
+test::KleinerMonat monat_auf_dem_server(const FrischerSpeicher& server, const Daten& d) {
+    Datenbank db(server.pfad());
+    einstellungen_schreiben(d, R"({"db_pfad": ")" + server.uri() + R"("})");
+    return test::kleiner_monat(db);
 }
 
 // The platform tells the program that the user left it and came back.
@@ -274,10 +282,10 @@ class ServerTest : public QObject {
         SERVER_ODER_UEBERSPRINGEN();
         TempOrdner ordner;
         FrischerSpeicher server(Speicher::server, ordner);
-        test::KleinerMonat m;
+        Daten d;
+        const test::KleinerMonat m = monat_auf_dem_server(server, d);
         {
             Datenbank db(server.pfad());
-            m = test::kleiner_monat(db);
             // Enough lines that the table scrolls.
             ImportErgebnis viele;
             viele.datei = "freenet_KW42.csv";
@@ -289,8 +297,6 @@ class ServerTest : public QObject {
                                                                 "Name", "2026-10-09", "Allnet"));
             db.importieren(m.aid, viele);
         }
-        Daten d;
-        einstellungen_schreiben(d, R"({"db_pfad": ")" + server.uri() + R"("})");
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowActive(&app));
@@ -326,7 +332,7 @@ class ServerTest : public QObject {
         Boxen boxen;
         boxen.dann(QStringLiteral("Frage"), [&](QWidget* b) {
             verlassen_und_zurueck();
-            QTest::qWait(50);
+            QVERIFY(test::nach_zeitgebern({0}));  // the window's answer to the return has run
             waehrenddessen = betrag_in_tabelle(app, pid) == Cent{4321};
             QTest::keyClick(b, Qt::Key_Escape);
         });
@@ -348,13 +354,13 @@ class ServerTest : public QObject {
         const Cent dvorher = app.positionen().front().betrag;
         Datenbank(datei).betrag_setzen(dpid, dvorher + 1);
         verlassen_und_zurueck();
-        QTest::qWait(50);
+        QVERIFY(test::nach_zeitgebern({0}));
         QCOMPARE(betrag_in_tabelle(app, dpid), dvorher);
     }
 
     // Backup and restore with the server: the backup is a file; the restore says that the data
     // on the server are replaced, makes the safety copy in the data folder and shows the backup's
-    // data; a file that is no backup leaves the server as it was and says so.
+    // data; a file that is no backup is refused before anything is asked or copied.
     void sicherung_mit_server() {
         SERVER_ODER_UEBERSPRINGEN();
         TempOrdner ordner;
@@ -411,14 +417,60 @@ class ServerTest : public QObject {
         const fs::path text = d.ordner.pfad() / "notiz.db";
         std::ofstream(text) << "keine Datenbank\n";
         app.db().abrechnung_neu("Dezember 2026");
-        gesehen = einspielen(text);
-        QVERIFY2(gesehen.value(1).startsWith(
-                     QStringLiteral("Datensicherung: Die Sicherung wurde nicht eingespielt:\n")) &&
-                     gesehen.value(1).endsWith(
-                         QStringLiteral("Die Daten auf dem Server sind unverändert.")),
-                 qPrintable(gesehen.value(1)));
+        QCOMPARE(test::einspielen_abgelehnt(app, system, text),
+                 QStringList{QStringLiteral("Datensicherung: „notiz.db“ ist keine "
+                                            "Kelvaro-Datenbank.")});
+        QCOMPARE(kopien().size(), std::size_t{1});
         QCOMPARE(app.db().abrechnungen().size(), std::size_t{2});
         QVERIFY(app.db().ist_server());
+    }
+
+    // Another PC collides with every try to store a changed amount (it changes the same line and
+    // commits while the program waits for it): after the last try the amount is the old one, in
+    // the table and on the server, and the box says in German what happened.
+    void konflikt_nach_dem_letzten_versuch() {
+        SERVER_ODER_UEBERSPRINGEN();
+        TempOrdner ordner;
+        FrischerSpeicher server(Speicher::server, ordner);
+        Daten d;
+        const test::KleinerMonat m = monat_auf_dem_server(server, d);
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const std::int64_t pid = m.pids.front();
+        const Cent vorher = betrag_in_tabelle(app, pid);
+        app.ptree()->expandAll();
+        app.ptree()->setFocus();
+        app.ptree()->selectionModel()->setCurrentIndex(
+            app.pmodell()->index_von_pid(pid),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(app.ptree(), Qt::Key_F2);
+        QVERIFY(app.edit());
+        QTest::keyClicks(app.edit(), QStringLiteral("12,34"));
+
+        test::AndererPlatz anderer(server.uri());
+        const std::string zeile =
+            "UPDATE position SET betrag = betrag WHERE id = " + std::to_string(pid);
+        std::vector<int> versuche;
+        test::NachKonflikt wieder([&](int versuch) {
+            versuche.push_back(versuch);
+            anderer.zuvorkommen(zeile);
+        });
+        anderer.zuvorkommen(zeile);
+        Boxen boxen;
+        boxen.antwort(QStringLiteral("Allgemeine Schutzverletzung"), QStringLiteral("OK"));
+        bis_fertig(boxen, [&] { QTest::keyClick(app.edit(), Qt::Key_Return); });
+        QCOMPARE(anderer.abwarten(), std::string());
+        QCOMPARE(versuche, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        QVERIFY2(boxen.gesehen.value(0).startsWith(QStringLiteral(
+                     "Allgemeine Schutzverletzung: Im Programm ist ein Fehler aufgetreten:\n\nEin "
+                     "anderer Arbeitsplatz hat dieselben Daten gleichzeitig geändert. Es wurde "
+                     "nichts gespeichert; bitte noch einmal versuchen (")),
+                 qPrintable(boxen.gesehen.value(0)));
+        QCOMPARE(betrag_in_tabelle(app, pid), vorher);
+        Datenbank anderer_pc(server.pfad());
+        for (const PositionZeile& p : anderer_pc.positionen(m.aid))
+            if (p.id == pid) QCOMPARE(p.betrag, vorher);
     }
 
     // A conflict the server gave up on is an error of the database like any other: the

@@ -1,13 +1,14 @@
 // The program's start: a data folder or database that cannot be used is shown in a message box
-// (a program started by a double click has no console), and a data folder and statement files
-// whose names hold umlauts, "ß", an en dash and a letter outside Windows-1252 work through the
-// import from the command line.
+// (a program started by a double click has no console), dealers whose names differ only in case
+// are named in one, and a data folder and statement files whose names hold umlauts, "ß", an en
+// dash and a letter outside Windows-1252 work through the import from the command line.
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
 #include <kelvaro/gui/app/app.h>
 #include <kelvaro/gui/start.h>
 #include <kelvaro/text.h>
 
+#include <db_hilfen.h>
 #include <gui_hilfen.h>
 #include <pruefen.h>
 
@@ -110,6 +111,28 @@ class StartTest : public QObject {
         QVERIFY2(box.contains(grund), qPrintable(box));
         QVERIFY2(box.endsWith(QStringLiteral("Kelvaro wird beendet.")), qPrintable(box));
         QVERIFY(!App::laufend());
+    }
+
+    // A database of an older version whose dealers' names differ only in case opens all the
+    // same; once the window stands, a box names them and says what to do.
+    void namensgleiche_haendler() {
+        Start s;
+        fs::create_directories(s.ordner);
+        test::namensgleiche_alte_datei(s.db());
+        std::unique_ptr<App> app;
+        Boxen boxen;
+        boxen.antwort(QStringLiteral("Händlernamen"), QStringLiteral("OK"));
+        test::bis_fertig(boxen, [&] { app = hauptfenster_starten({}); });
+        QVERIFY(app);
+        QCOMPARE(boxen.gesehen,
+                 QStringList{QStringLiteral(
+                     "Händlernamen: Die Händler „Müller“ und „MÜLLER“ unterscheiden sich nur in "
+                     "der Groß- und Kleinschreibung.\n\nFrühere Kelvaro-Versionen hielten solche "
+                     "Namen auseinander; jetzt gelten sie als derselbe Name. So lässt sich die "
+                     "Datenbank nicht auf einen Datenbankserver kopieren oder dort als Sicherung "
+                     "einspielen.\n\nBitte einen der Händler umbenennen (Händler > Händler "
+                     "verwalten).")});
+        QCOMPARE(app->db().haendler_liste().size(), std::size_t{2});
     }
 
     // Files named on the command line (as Explorer's "Öffnen mit" passes them) reach the import

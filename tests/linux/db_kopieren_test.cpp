@@ -1,8 +1,9 @@
 // `kelvaro --db-kopieren QUELLE ZIEL` as a user runs it: the built program, started without any
-// display, copies a database file onto a fresh server database and back into a new file, refuses
-// a target that holds data and a source that is not there (creating neither), and refuses a call
-// with the wrong number of names. The contents of source and target are compared through the
-// database itself.
+// display, copies a database file onto a fresh server database and back into a new file, copies a
+// file of the first version without changing it, refuses a target that holds data and a source
+// that is not there or holds no Kelvaro data (creating neither), and refuses a call with the
+// wrong number of names. The contents of source and target are compared through the database
+// itself.
 #include <kelvaro/db.h>
 #include <kelvaro/text.h>
 
@@ -145,7 +146,7 @@ std::string inhalt(const fs::path& pfad) {
 std::string bericht(const std::string& quelle, const std::string& ziel) {
     return "Kelvaro: kopiert von „" + quelle + "“ nach „" + ziel +
            "“.\n"
-           "  Einstellungen: 1\n"
+           "  Eigene Vorgaben (Standard-Staffel): 1\n"
            "  Händler: 2\n"
            "  Feste Provisionsarten: 1\n"
            "  Kennungen: 3\n"
@@ -253,6 +254,58 @@ TEST(DbKopieren, quelleFehltOderIstKeineDatenbank) {
     EXPECT_EQ(datei_inhalt(text_quelle),
               "Das ist keine Datenbank, nur eine Notiz mit genug Text darin.\n");
 }
+
+// A file of the first version is read as it is: its bytes stay the same, and the target holds
+// what this version makes of the file when it opens it (new columns, fingerprints, decisions by
+// hand); the tables the old file lacks are counted as empty.
+TEST_P(DbKopierenTest, alteDateiBleibtUnveraendert) {
+    const fs::path alt = ordner_.pfad() / "alt.db";
+    {
+        SQLite::Database d(alt.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        d.exec(ERSTE_VERSION);
+    }
+    const std::string bytes = datei_inhalt(alt);
+    const Lauf l = kelvaro_starten({"--db-kopieren", alt.string(), ziel_->uri()}, ordner_.pfad());
+    ASSERT_EQ(l.code, 0) << l;
+    EXPECT_EQ(l.aus, "Kelvaro: kopiert von „" + alt.string() + "“ nach „" + ziel_->uri() +
+                         "“.\n"
+                         "  Eigene Vorgaben (Standard-Staffel): 0\n"
+                         "  Händler: 1\n"
+                         "  Feste Provisionsarten: 0\n"
+                         "  Kennungen: 1\n"
+                         "  Regeln: 0\n"
+                         "  Eigene Kennungen: 0\n"
+                         "  Abrechnungen: 1\n"
+                         "  Dateien: 1\n"
+                         "  Positionen: 3\n"
+                         "  Abgerechnete Zeilen (Fingerabdrücke): 0\n"
+                         "Die Anzahlen in Quelle und Ziel stimmen überein.\n");
+    EXPECT_EQ(datei_inhalt(alt), bytes);
+    const fs::path geoeffnet = ordner_.pfad() / "geöffnet.db";
+    fs::copy_file(alt, geoeffnet);
+    EXPECT_EQ(inhalt(ziel_->pfad()), inhalt(geoeffnet));
+}
+
+#ifdef KELVARO_MIT_POSTGRES
+// A server database nobody has used yet (no tables) is no source: refused, and the copy neither
+// creates tables there nor the target file.
+TEST(DbKopieren, leereServerdatenbankIstKeineQuelle) {
+    SPEICHER_ODER_UEBERSPRINGEN(Speicher::server);
+    TempOrdner ordner;
+    FrischerSpeicher server(Speicher::server, ordner);
+    const fs::path ziel = ordner.pfad() / "neu.db";
+    const Lauf l = kelvaro_starten({"--db-kopieren", server.uri(), ziel.string()}, ordner.pfad());
+    EXPECT_EQ(l.code, 1) << l;
+    EXPECT_EQ(l.aus, "");
+    EXPECT_EQ(l.fehler, "Kelvaro: Die Datenbank „" + server.uri() +
+                            "“, aus der kopiert werden soll, enthält keine Kelvaro-Daten. Es "
+                            "wurde nichts kopiert.\n");
+    EXPECT_FALSE(fs::exists(ziel));
+    EXPECT_EQ(server.wert("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = "
+                          "current_schema()"),
+              "0");
+}
+#endif
 
 // Not exactly two names after --db-kopieren: refused as a wrong call (exit 2) before anything is
 // opened or created.

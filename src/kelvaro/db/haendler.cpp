@@ -7,6 +7,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -57,8 +59,28 @@ std::int64_t neue_haendler_id(Verbindung& d) {
     return q.getColumn(0).getInt64();
 }
 
-[[noreturn]] void name_vergeben(const std::string& name) {
-    throw HaendlerNameVergeben("Ein Händler mit dem Namen „" + name + "“ ist bereits vorhanden.");
+[[noreturn]] void name_vergeben(const std::string& vorhanden) {
+    throw HaendlerNameVergeben("Ein Händler mit dem Namen „" + vorhanden +
+                               "“ ist bereits vorhanden.");
+}
+
+// The name of another dealer whose name is h's without regard to case. A name the dealer already
+// has stays his even where another one clashes with it (an older file may hold such pairs), so
+// that he can still be edited; renaming one of them is the remedy.
+std::optional<std::string> gleichnamiger(Verbindung& d, const Haendler& h,
+                                         const std::string& gefaltet) {
+    if (h.id != 0) {
+        Anweisung bisher(d, "SELECT name FROM haendler WHERE id = ?");
+        bisher.bind(1, h.id);
+        if (bisher.executeStep() && bisher.getColumn(0).getText() == h.name) return std::nullopt;
+    }
+    Anweisung q(d,
+                "SELECT name FROM haendler WHERE name_schluessel = ? AND id <> ? ORDER BY id "
+                "LIMIT 1");
+    q.bind(1, gefaltet);
+    q.bind(2, h.id);
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getString();
 }
 
 }  // namespace
@@ -90,6 +112,71 @@ std::vector<Haendler> Datenbank::haendler_liste(bool nur_aktive) {
     });
 }
 
+Namensgleiche namensgleiche(Verbindung& d) {
+    Anweisung q(d, "SELECT name FROM haendler ORDER BY id");
+    Namensgleiche gruppen;
+    std::map<std::string, std::size_t> platz;
+    while (q.executeStep()) {
+        std::string name = q.getColumn(0).getString();
+        auto [it, neu] = platz.try_emplace(text::falten(name), gruppen.size());
+        if (neu) gruppen.emplace_back();
+        gruppen[it->second].push_back(std::move(name));
+    }
+    std::erase_if(gruppen, [](const auto& g) { return g.size() < 2; });
+    return gruppen;
+}
+
+std::string namensgleiche_text(const Namensgleiche& gruppen) {
+    std::string s;
+    for (const auto& namen : gruppen) {
+        if (!s.empty()) s += ' ';
+        s += "Die Händler ";
+        for (std::size_t i = 0; i < namen.size(); ++i) {
+            if (i > 0) s += i + 1 == namen.size() ? " und " : ", ";
+            s += "„" + namen[i] + "“";
+        }
+        s += " unterscheiden sich nur in der Groß- und Kleinschreibung.";
+    }
+    return s;
+}
+
+void Datenbank::Impl::_namen_falten() {
+    auto& d = verbindung();
+    std::vector<std::pair<std::int64_t, std::string>> neu;
+    std::set<std::string> gesehen;
+    bool gleich = false;
+    {
+        Anweisung q(d, "SELECT id, name, name_schluessel FROM haendler");
+        while (q.executeStep()) {
+            std::string gefaltet = text::falten(q.getColumn(1).getText());
+            if (q.getColumn(2).isNull() || q.getColumn(2).getText() != gefaltet)
+                neu.emplace_back(q.getColumn(0).getInt64(), gefaltet);
+            gleich |= !gesehen.insert(std::move(gefaltet)).second;
+        }
+    }
+    if (neu.empty() && !gleich) {
+        d.exec("CREATE UNIQUE INDEX IF NOT EXISTS ux_haendler_name ON haendler (name_schluessel)");
+        return;
+    }
+    // Without the index while the names change, so that no intermediate state collides.
+    d.exec("DROP INDEX IF EXISTS ux_haendler_name");
+    Anweisung s(d, "UPDATE haendler SET name_schluessel = ? WHERE id = ?");
+    for (const auto& [id, gefaltet] : neu) {
+        s.reset();
+        s.bind(1, gefaltet);
+        s.bind(2, id);
+        s.exec();
+    }
+    // Two names that differ only in case keep the index away until one of them is renamed;
+    // saving checks the names meanwhile.
+    if (!gleich)
+        d.exec("CREATE UNIQUE INDEX IF NOT EXISTS ux_haendler_name ON haendler (name_schluessel)");
+}
+
+Namensgleiche Datenbank::namensgleiche_haendler() {
+    return sicher([&] { return namensgleiche(impl_->verbindung()); });
+}
+
 std::optional<Haendler> Datenbank::haendler(std::int64_t hid) {
     return sicher([&]() -> std::optional<Haendler> {
         Anweisung q(impl_->verbindung(),
@@ -104,18 +191,20 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
                                            const std::vector<Kennung>& kennungen) {
     std::optional<std::string> staffel;
     if (h.staffel) staffel = staffel_text(staffel_pruefen(*h.staffel));
+    const std::string gefaltet = text::falten(h.name);
     return sicher([&] {
         auto& d = impl_->verbindung();
         Schreiben t(d);
         std::int64_t hid = h.id;
+        if (auto anderer = gleichnamiger(d, h, gefaltet)) name_vergeben(*anderer);
         try {
             Anweisung s(d, hid != 0
                                ? "UPDATE haendler SET name = ?, ansprechpartner = ?, email = ?, "
                                  "notiz = ?, standard_prozent = ?, aktiv = ?, airtime_prozent = ?, "
-                                 "staffel = ? WHERE id = ?"
+                                 "staffel = ?, name_schluessel = ? WHERE id = ?"
                                : "INSERT INTO haendler (name, ansprechpartner, email, notiz, "
-                                 "standard_prozent, aktiv, airtime_prozent, staffel, id) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                 "standard_prozent, aktiv, airtime_prozent, staffel, "
+                                 "name_schluessel, id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             s.bind(1, h.name);
             s.bind(2, h.ansprechpartner);
             s.bind(3, h.email);
@@ -124,8 +213,9 @@ std::int64_t Datenbank::haendler_speichern(const Haendler& h,
             s.bind(6, static_cast<std::int64_t>(h.aktiv ? 1 : 0));
             s.bind(7, h.airtime_prozent);
             bind_opt(s, 8, staffel);
+            s.bind(9, gefaltet);
             if (hid == 0) hid = neue_haendler_id(d);
-            s.bind(9, hid);
+            s.bind(10, hid);
             if (s.exec() == 0) throw DatenbankFehler("Den Händler gibt es nicht mehr.");
         } catch (const SQLite::Exception& e) {
             if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE) name_vergeben(h.name);

@@ -33,9 +33,16 @@ struct Datenbank::Impl {
 
     // Schema and fingerprints (schema.cpp).
     void anlegen_und_migrieren();
+    // The columns that later versions added.
     void _migrieren();
+    // What later versions derive from the rows of a database of `version` (absent: a new one):
+    // fingerprints, decisions by hand, the dealers' folded names.
+    void _nachziehen(std::optional<int> version);
     void _fingerabdruecke_nachtragen();
     void _hand_prozente_uebernehmen();
+    // The folded name of every dealer, and the unique index on it unless two names differ only
+    // in case (haendler.cpp).
+    void _namen_falten();
 
     // Listing (abrechnung.cpp): the stored columns of a settlement's positions, with `doppelt`;
     // Datenbank::positionen adds dealer and type.
@@ -104,6 +111,9 @@ class Rechner {
     Staffel standard_;
     std::unordered_map<std::int64_t, Eintrag> haendler_;
 };
+
+// The dealers of a database, of any version, whose names differ only in case (haendler.cpp).
+Namensgleiche namensgleiche(Verbindung& d);
 
 // Adds the bonus cards of the rows to the counts (without the floor at 0).
 void karten_addieren(KartenZahl& karten, const std::vector<PositionZeile>& positionen);

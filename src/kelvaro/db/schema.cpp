@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -117,8 +118,8 @@ CREATE TABLE IF NOT EXISTS abgerechnet_fp (
 );
 )sql";
 
-// The tables at the current schema version. Whole numbers are 64 bits wide as in the file; a
-// dealer's name is unique without regard to case, as NOCASE makes it in the file.
+// The tables at the current schema version. Whole numbers are 64 bits wide as in the file. The
+// unique index on the dealers' folded names comes with the migration, as in the file.
 constexpr const char* SERVER_SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS meta (
     schluessel TEXT PRIMARY KEY,
@@ -133,9 +134,9 @@ CREATE TABLE IF NOT EXISTS haendler (
     standard_prozent DOUBLE PRECISION NOT NULL DEFAULT 100,
     aktiv BIGINT NOT NULL DEFAULT 1,
     airtime_prozent DOUBLE PRECISION NOT NULL DEFAULT 0,
-    staffel TEXT
+    staffel TEXT,
+    name_schluessel TEXT
 );
-CREATE UNIQUE INDEX IF NOT EXISTS ux_haendler_name ON haendler (lower(name));
 CREATE TABLE IF NOT EXISTS art_typ (
     provisionsart TEXT PRIMARY KEY,
     typ TEXT NOT NULL
@@ -418,6 +419,19 @@ int& sicher_tiefe() {
     return tiefe;
 }
 
+namespace {
+
+std::function<void(int)>& nach_konflikt() {
+    thread_local std::function<void(int)> aktion;
+    return aktion;
+}
+
+}  // namespace
+
+void nach_konflikt_setzen(std::function<void(int versuch)> aktion) {
+    nach_konflikt() = std::move(aktion);
+}
+
 bool noch_einmal(int versuch) {
     constexpr int VERSUCHE = 12;
     if (versuch >= VERSUCHE) return false;
@@ -425,6 +439,7 @@ bool noch_einmal(int versuch) {
     const int grenze = 5 << std::min(versuch, 6);  // 10 ms … 320 ms
     std::uniform_int_distribution<int> ms(1, grenze);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms(zufall)));
+    if (nach_konflikt()) nach_konflikt()(versuch + 1);
     return true;
 }
 
@@ -524,7 +539,7 @@ void Datenbank::Impl::anlegen_und_migrieren() {
     const auto version = gespeicherte_version(d);
     d.exec(d.ist_server() ? SERVER_SCHEMA : SCHEMA);
     _migrieren();
-    if (version && *version < 5) _hand_prozente_uebernehmen();
+    _nachziehen(version);
     d.exec("INSERT INTO meta (schluessel, wert) VALUES ('schema_version', '" +
            std::to_string(SCHEMA_VERSION) + "') ON CONFLICT DO NOTHING");
     t.commit();
@@ -546,11 +561,22 @@ void Datenbank::Impl::_migrieren() {
     }
     if (!d.spalten("abrechnung").count("erledigt"))
         d.exec("ALTER TABLE abrechnung ADD COLUMN erledigt TEXT");
-    _fingerabdruecke_nachtragen();
+    if (!haendler.count("name_schluessel")) {
+        d.exec("ALTER TABLE haendler ADD COLUMN name_schluessel TEXT");
+        // A server told names apart by its own lower case: the index on the folded names
+        // replaces it.
+        d.exec("DROP INDEX IF EXISTS ux_haendler_name");
+    }
     Anweisung v(d, "UPDATE meta SET wert = ? WHERE schluessel = 'schema_version' AND wert <> ?");
     v.bind(1, std::to_string(SCHEMA_VERSION));
     v.bind(2, std::to_string(SCHEMA_VERSION));
     v.exec();
+}
+
+void Datenbank::Impl::_nachziehen(std::optional<int> version) {
+    _fingerabdruecke_nachtragen();
+    if (version && *version < 5) _hand_prozente_uebernehmen();
+    _namen_falten();
 }
 
 void Datenbank::Impl::_hand_prozente_uebernehmen() {
@@ -678,39 +704,48 @@ std::unique_ptr<Verbindung> mit_server_verbinden(const std::string& uri) {
     }
 }
 
-// The database holds nothing a copy could overwrite: no rows, except the schema version.
-bool leer(Verbindung& d) {
-    for (const char* t : TABELLEN) {
-        Anweisung q(
-            d, std::string("SELECT COUNT(*) FROM ") + t +
-                   (std::string_view(t) == "meta" ? " WHERE schluessel <> 'schema_version'" : ""));
-        if (q.executeStep() && q.getColumn(0).getInt64() > 0) return false;
-    }
-    return true;
+// The rows a copy takes of a table: all but the schema version, which stays each database's own.
+std::string kopierte_zeilen(std::string_view tabelle) {
+    return std::string(" FROM ") + std::string(tabelle) +
+           (tabelle == "meta" ? " WHERE schluessel <> 'schema_version'" : "");
 }
 
+// The rows a copy takes, per table; a table that a database of an older version lacks has none.
 Anzahlen zaehlen(Verbindung& d) {
     Anzahlen out;
     for (const char* t : TABELLEN) {
-        Anweisung q(d, std::string("SELECT COUNT(*) FROM ") + t);
-        q.executeStep();
-        out.emplace_back(t, q.getColumn(0).getInt64());
+        std::int64_t n = 0;
+        if (d.tabelle_da(t)) {
+            Anweisung q(d, "SELECT COUNT(*)" + kopierte_zeilen(t));
+            q.executeStep();
+            n = q.getColumn(0).getInt64();
+        }
+        out.emplace_back(t, n);
     }
     return out;
 }
 
+// The database holds nothing a copy could overwrite.
+bool leer(Verbindung& d) {
+    const auto anzahlen = zaehlen(d);
+    return std::all_of(anzahlen.begin(), anzahlen.end(),
+                       [](const auto& a) { return a.second == 0; });
+}
+
 // Every row of every table from `quelle` into `ziel`, inside the caller's transaction on `ziel`.
-// Both are at the same schema version; the schema version itself stays the target's.
+// The source may be of an older version: its tables and columns are taken as far as it has them,
+// and the target's defaults fill the rest (what later versions derive from the rows is the
+// caller's to add).
 void zeilen_kopieren(Verbindung& quelle, Verbindung& ziel) {
     for (const char* t : TABELLEN) {
-        const auto menge = ziel.spalten(t);
-        const std::vector<std::string> spalten(menge.begin(), menge.end());
+        if (!quelle.tabelle_da(t)) continue;
+        const auto da = quelle.spalten(t);
+        std::vector<std::string> spalten;
+        for (const auto& s : ziel.spalten(t))
+            if (da.count(s)) spalten.push_back(s);
         std::string liste;
         for (const auto& s : spalten) liste += (liste.empty() ? "" : ", ") + s;
-        Anweisung lesen(
-            quelle,
-            "SELECT " + liste + " FROM " + t +
-                (std::string_view(t) == "meta" ? " WHERE schluessel <> 'schema_version'" : ""));
+        Anweisung lesen(quelle, "SELECT " + liste + kopierte_zeilen(t));
         // All rows are read before the first is written: the target takes no other statement
         // while its rows stream in.
         auto schreiben = ziel.einfuegen(t, spalten);
@@ -720,7 +755,7 @@ void zeilen_kopieren(Verbindung& quelle, Verbindung& ziel) {
             schreiben->zeile();
         }
         schreiben->fertig();
-        if (menge.count("id")) ziel.zaehler_nachziehen(t);
+        if (da.count("id")) ziel.zaehler_nachziehen(t);
     }
 }
 
@@ -728,6 +763,29 @@ std::string anzahlen_text(const Anzahlen& a) {
     std::string s;
     for (const auto& [t, n] : a) s += (s.empty() ? "" : ", ") + t + " " + std::to_string(n);
     return s;
+}
+
+// Why a backup file cannot be read, in one sentence that names it.
+std::string sicherung_unlesbar(const fs::path& quelle, const SQLite::Exception& e) {
+    const std::string name = "„" + text::utf8_aus_pfad(quelle.filename()) + "“";
+    if (e.getErrorCode() == SQLITE_NOTADB) return name + " ist keine Kelvaro-Datenbank.";
+    return name + " kann nicht gelesen werden: " + datenbank_grund(e);
+}
+
+// A backup opened for reading only, once it is known to be a database of this program and of no
+// newer version.
+std::unique_ptr<Verbindung> sicherung_oeffnen(const fs::path& quelle) {
+    try {
+        auto q = datei_verbindung(quelle, true);
+        // A database without the dealers' table is some other program's.
+        if (!q->tabelle_da("haendler"))
+            throw DatenbankFehler("„" + text::utf8_aus_pfad(quelle.filename()) +
+                                  "“ ist keine Kelvaro-Datenbank.");
+        nicht_neuer(*q, quelle);
+        return q;
+    } catch (const SQLite::Exception& e) {
+        throw DatenbankFehler(sicherung_unlesbar(quelle, e));
+    }
 }
 
 }  // namespace
@@ -788,13 +846,44 @@ void Datenbank::close() {
 }
 
 Anzahlen Datenbank::kopieren(const fs::path& quelle, const fs::path& ziel) {
+    const std::string name = text::utf8_aus_pfad(quelle);
+    const bool vom_server = ist_server_adresse(name);
     std::error_code ec;
-    if (!ist_server_adresse(text::utf8_aus_pfad(quelle)) && !fs::is_regular_file(quelle, ec))
-        throw DatenbankFehler("Die Datenbank „" + text::utf8_aus_pfad(quelle) +
+    if (!vom_server && !fs::is_regular_file(quelle, ec))
+        throw DatenbankFehler("Die Datenbank „" + name +
                               "“, aus der kopiert werden soll, gibt es nicht.");
-    Datenbank q(quelle);
+    if (vom_server ? name == text::utf8_aus_pfad(ziel) : gleiche_datei(quelle, ziel))
+        throw DatenbankFehler("Quelle und Ziel sind dieselbe Datenbank „" + name +
+                              "“. Es wurde nichts kopiert.");
+    // The source is read as it is, in one reading transaction, and never created, migrated or
+    // written: rows of an older version are brought up to date in the target. Everything about
+    // the source is checked before the target is opened, so that a refused copy creates nothing.
+    std::unique_ptr<Verbindung> von;
+    std::optional<int> version;
+    try {
+        von = vom_server ? mit_server_verbinden(name) : datei_verbindung(quelle, true);
+        von->exec(vom_server ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN");
+        if (!von->tabelle_da("haendler"))
+            throw DatenbankFehler("Die Datenbank „" + name +
+                                  "“, aus der kopiert werden soll, enthält keine Kelvaro-Daten. "
+                                  "Es wurde nichts kopiert.");
+        nicht_neuer(*von, quelle);
+        if (const auto gleich = namensgleiche(*von); !gleich.empty())
+            throw DatenbankFehler(
+                "Die Datenbank „" + name +
+                "“ kann nicht kopiert werden: " + namensgleiche_text(gleich) +
+                " Eine Datenbank hält solche Namen nicht mehr auseinander. Bitte in „" + name +
+                "“ einen der Händler umbenennen (Händler > Händler verwalten) und dann noch "
+                "einmal kopieren. Es wurde nichts kopiert.");
+        version = gespeicherte_version(*von);
+    } catch (const SQLite::Exception& e) {
+        throw DatenbankFehler("Die Datenbank „" + name +
+                              "“ kann nicht geöffnet werden: " + datenbank_grund(e));
+    } catch (const ServerFehler& e) {
+        throw DatenbankFehler("Die Datenbank „" + name +
+                              "“ kann nicht geöffnet werden: " + datenbank_grund(e));
+    }
     Datenbank z(ziel);
-    auto& von = q.impl_->verbindung();
     auto& nach = z.impl_->verbindung();
     return sicher([&] {
         if (!leer(nach))
@@ -802,13 +891,10 @@ Anzahlen Datenbank::kopieren(const fs::path& quelle, const fs::path& ziel) {
                                   "“ enthält bereits Daten. Kelvaro kopiert nur in eine leere "
                                   "Datenbank; an ihr wurde nichts geändert.");
         Schreiben t(nach);
-        zeilen_kopieren(von, nach);
-        auto vorher = zaehlen(von);
-        for (auto& [tabelle, n] : vorher)
-            if (tabelle == "meta") n -= 1;  // the source's schema version is not copied
-        auto nachher = zaehlen(nach);
-        for (auto& [tabelle, n] : nachher)
-            if (tabelle == "meta") n -= 1;
+        zeilen_kopieren(*von, nach);
+        z.impl_->_nachziehen(version);
+        const auto vorher = zaehlen(*von);
+        const auto nachher = zaehlen(nach);
         if (vorher != nachher)
             throw DatenbankFehler("Die Kopie ist unvollständig und wurde verworfen (Quelle: " +
                                   anzahlen_text(vorher) + "; Ziel: " + anzahlen_text(nachher) +
@@ -818,15 +904,32 @@ Anzahlen Datenbank::kopieren(const fs::path& quelle, const fs::path& ziel) {
     });
 }
 
+void Datenbank::sicherung_pruefen(const fs::path& quelle) {
+    auto q = sicherung_oeffnen(quelle);
+    if (!ist_server()) return;
+    try {
+        if (const auto gleich = namensgleiche(*q); !gleich.empty())
+            throw DatenbankFehler(
+                "„" + text::utf8_aus_pfad(quelle.filename()) +
+                "“ kann nicht auf dem Server eingespielt werden: " + namensgleiche_text(gleich) +
+                " Der Server hält solche Namen nicht auseinander. Bitte die Sicherung als "
+                "Datenbankdatei öffnen (Datei > Einstellungen), einen der Händler umbenennen "
+                "(Händler > Händler verwalten) und sie dann von dort aus einspielen oder "
+                "kopieren.");
+    } catch (const SQLite::Exception& e) {
+        throw DatenbankFehler(sicherung_unlesbar(quelle, e));
+    }
+}
+
 void Datenbank::einspielen(const fs::path& quelle) {
     if (!ist_server())
         throw DatenbankFehler("Nur eine Serverdatenbank nimmt eine Sicherung auf diesem Weg auf.");
+    sicherung_pruefen(quelle);
     // The backup is read from a copy, brought to this version's schema there: the file itself
     // stays as it is.
     fs::path kopie =
         fs::temp_directory_path() /
         text::pfad_aus_utf8("kelvaro-einspielen-" + std::to_string(std::random_device{}()) + ".db");
-    std::error_code ec;
     struct Weg {
         fs::path p;
         ~Weg() {
@@ -841,9 +944,7 @@ void Datenbank::einspielen(const fs::path& quelle) {
         auto& nach = impl_->verbindung();
         Schreiben t(nach);
         for (auto it = TABELLEN.rbegin(); it != TABELLEN.rend(); ++it)
-            nach.exec(
-                std::string("DELETE FROM ") + *it +
-                (std::string_view(*it) == "meta" ? " WHERE schluessel <> 'schema_version'" : ""));
+            nach.exec("DELETE" + kopierte_zeilen(*it));
         zeilen_kopieren(von, nach);
         t.commit();
     });
@@ -949,23 +1050,14 @@ void Datenbank::restore(const fs::path& quelle, const fs::path& ziel) {
     neu += ".wiederherstellung-neu";
     std::error_code ec;
     fs::remove(neu, ec);
+    auto q = sicherung_oeffnen(quelle);
     try {
-        auto q = datei_verbindung(quelle, true);
-        Anweisung zaehlen(*q, "SELECT COUNT(*) FROM haendler");
-        zaehlen.executeStep();
-        nicht_neuer(*q, quelle);
         SQLite::Database n(text::utf8_aus_pfad(neu), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         SQLite::Backup kopie(n, sqlite_von(*q));
         kopie.executeStep(-1);
     } catch (const SQLite::Exception& e) {
         fs::remove(neu, ec);
-        // A file without the dealers' table is some other program's database.
-        const std::string grund =
-            e.getErrorCode() == SQLITE_ERROR
-                ? "Sie enthält keine Kelvaro-Daten (" + std::string(e.what()) + ")."
-                : datenbank_grund(e);
-        throw DatenbankFehler("„" + text::utf8_aus_pfad(quelle.filename()) +
-                              "“ ist keine Kelvaro-Datenbank: " + grund);
+        throw DatenbankFehler(sicherung_unlesbar(quelle, e));
     }
     // A journal left beside the old file belongs to the old content: SQLite would otherwise
     // play it back into the restored file.

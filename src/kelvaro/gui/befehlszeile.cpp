@@ -151,7 +151,7 @@ namespace {
 // its own name.
 std::string tabellen_name(std::string_view tabelle) {
     static constexpr std::pair<std::string_view, std::string_view> namen[] = {
-        {"meta", "Einstellungen"},
+        {"meta", "Eigene Vorgaben (Standard-Staffel)"},
         {"haendler", "Händler"},
         {"art_typ", "Feste Provisionsarten"},
         {"kennung", "Kennungen"},

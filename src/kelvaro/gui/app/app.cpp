@@ -188,6 +188,8 @@ App::App(FehlendeDatenbankFrage frage) try : QWidget(nullptr) {
         oeffnen(abrechnungen.front().id);
     else
         _aktualisieren();
+    // Once the window stands, before the tip of the day or the wizard.
+    QTimer::singleShot(0, this, [this] { wenn_frei([this] { _namensgleiche_melden(); }); });
     if (start_hilfen) _start_hilfen();
 } catch (...) {
     // A start that failed leaves no running window behind for the error handler to report to.

@@ -260,6 +260,8 @@ class App : public QWidget, public Sperrbereich {
                             const std::filesystem::path& kopie);
     // The message that a backup is in place, naming the safety copy.
     void _eingespielt(const std::filesystem::path& kopie);
+    // Names dealers of the open database whose names differ only in case, with what to do.
+    void _namensgleiche_melden();
 
     // The inline amount editor.
     void _doppelklick(const QModelIndex& index);

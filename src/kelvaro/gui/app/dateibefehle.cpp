@@ -536,6 +536,13 @@ void App::wiederherstellen() {
                             "Sicherung wählen."));
         return;
     }
+    // A file that cannot be taken in is refused before anything is asked or copied.
+    try {
+        db_->sicherung_pruefen(qpfad(quelle));
+    } catch (const std::exception& e) {
+        fehler(this, QStringLiteral("Datensicherung"), q(e.what()));
+        return;
+    }
     const QString ersetzt =
         server ? QStringLiteral(
                      "Die Daten in der Serverdatenbank „%1“ werden durch die Sicherung "
@@ -602,9 +609,10 @@ void App::wiederherstellen() {
         fehler(this, QStringLiteral("Datensicherung"), nachricht);
     else if (ungueltig)
         fehler(this, QStringLiteral("Datensicherung"),
-               QStringLiteral("Die Datei ist keine gültige Sicherung:\n") + q(*ungueltig));
+               QStringLiteral("Die Sicherung wurde nicht eingespielt:\n") + q(*ungueltig));
     else
         _eingespielt(kopie);
+    _namensgleiche_melden();
 }
 
 void App::_eingespielt(const fs::path& kopie) {
@@ -654,6 +662,19 @@ void App::db_wechseln(std::optional<fs::path> pfad) {
                                             "beim nächsten Start öffnet es wieder die bisherige.")
                                  .arg(pfad_text(ziel)));
     }
+    _namensgleiche_melden();
+}
+
+void App::_namensgleiche_melden() {
+    const auto gleich = db_->namensgleiche_haendler();
+    if (gleich.empty()) return;
+    warnung(this, QStringLiteral("Händlernamen"),
+            q(namensgleiche_text(gleich)) +
+                QStringLiteral(
+                    "\n\nFrühere Kelvaro-Versionen hielten solche Namen auseinander; jetzt gelten "
+                    "sie als derselbe Name. So lässt sich die Datenbank nicht auf einen "
+                    "Datenbankserver kopieren oder dort als Sicherung einspielen.\n\nBitte einen "
+                    "der Händler umbenennen (Händler > Händler verwalten)."));
 }
 
 void App::einstellungen() {

@@ -30,11 +30,14 @@ bool frage(QWidget* master, const QString& titel, const QString& text,
 // stored (0 to 100 % without a question).
 bool prozent_bestaetigen(QWidget* master, const QString& titel, double prozent);
 
-// A question that can also be withdrawn: true for `ja`, false for `nein`, nothing for
-// "Abbrechen", Escape and the close button. Return chooses `ja`.
+// A question that can also be withdrawn: true for `ja`, false for `nein`, nothing for the third
+// button (`abbrechen`), Escape and the close button. Return chooses `ja`, or `nein` when
+// `default_ja` is false.
 std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, const QString& text,
                                         const QString& ja = QStringLiteral("Ja"),
-                                        const QString& nein = QStringLiteral("Nein"));
+                                        const QString& nein = QStringLiteral("Nein"),
+                                        const QString& abbrechen = QStringLiteral("Abbrechen"),
+                                        bool default_ja = true);
 
 // One line of input: the text exactly as typed (possibly empty), or nothing if cancelled.
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,

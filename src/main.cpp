@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
 
     QStringList dateien;
     for (const std::string& d : aufruf.dateien) dateien.append(QString::fromStdString(d));
-    const auto app = kelvaro::gui::hauptfenster_starten(dateien);
-    return app ? QApplication::exec() : 1;
+    // Quitting at a question during the start is the user's choice, not a failure.
+    bool beendet = false;
+    const auto app = kelvaro::gui::hauptfenster_starten(dateien, &beendet);
+    if (!app) return beendet ? 0 : 1;
+    return QApplication::exec();
 }

@@ -212,9 +212,15 @@ class Mappe {
     void speichern() {
         std::error_code ec;
         const bool neu = !fs::exists(ziel_, ec);
-        if (auto oe = oeffnen_fehler(ziel_))
+        if (auto oe = oeffnen_fehler(ziel_)) {
+            // A file that is not there yet cannot be open in Excel: the folder refuses new files.
+            if (verweigert(oe) && neu)
+                nicht_schreibbar(ziel_,
+                                 "in den Ordner „" + text::utf8_aus_pfad(ziel_.parent_path()) +
+                                     "“ darf nicht geschrieben werden (Zugriff verweigert).");
             nicht_schreibbar(ziel_, verweigert(oe) ? std::string() : systemgrund(oe),
                              verweigert(oe));
+        }
         // The check created a new file: it goes at once, so that nothing empty stays behind if
         // the library fails or writes under another name.
         if (neu) fs::remove(ziel_, ec);
@@ -311,8 +317,7 @@ void ordner_anlegen(const fs::path& ziel) {
     fs::create_directories(ordner, ec);
     if (ec || !fs::is_directory(ordner, ec))
         nicht_schreibbar(
-            ziel, "der Ordner „" + text::utf8_aus_pfad(ordner) + "“ lässt sich nicht anlegen.",
-            verweigert(ec));
+            ziel, "der Ordner „" + text::utf8_aus_pfad(ordner) + "“ lässt sich nicht anlegen.");
 }
 
 // Windows opens these names as devices, whatever their extension.

@@ -33,8 +33,9 @@ class ExportFehler : public Fehler {
 
     // The file that could not be written.
     const std::filesystem::path& pfad() const noexcept { return pfad_; }
-    // True when the system denied access to the file or its folder: most often the file is still
-    // open in Excel, else the user may not write there.
+    // True when the system refused to open the existing file for writing: most often it is still
+    // open in Excel, else it is write-protected. A folder that takes no new file, or that cannot
+    // be created, is named in the message and grund() instead.
     bool zugriff_verweigert() const noexcept { return zugriff_verweigert_; }
     // Why the file could not be written, as a German sentence.
     const std::string& grund() const noexcept { return grund_; }

@@ -94,11 +94,24 @@ std::string systemgrund(std::error_code ec) {
     };
     if (!ec) return "Unbekannter Fehler des Systems.";
     std::string satz = "Fehler des Systems.";
+    bool bekannt = false;
     for (const Satz& s : SAETZE)
         if (ec == s.fall) {
             satz = s.text;
+            bekannt = true;
             break;
         }
+        // The system's own words follow only where they say more than the sentence: for a failure
+        // without a sentence of its own, and for the messages of Windows, which come in the
+        // language of the system and name the exact cause (a file locked by another program behind
+        // "access denied"). The C library's words for an errno value only repeat the sentence,
+        // mostly in English.
+#ifdef _WIN32
+    const bool eigene_worte = ec.category() == std::system_category();
+#else
+    const bool eigene_worte = false;
+#endif
+    if (bekannt && !eigene_worte) return satz;
     // Windows words its messages in the ANSI code page; they reach the window as UTF-8.
     const std::string worte = importer::csv::dekodieren(ec.message());
     if (worte.empty()) return satz;

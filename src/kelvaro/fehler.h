@@ -58,7 +58,8 @@ class UngueltigerWert : public Fehler {
 };
 
 // The German sentence for a failure the system reported ("Der Datenträger ist voll."), followed
-// by the system's own words in brackets where they add something.
+// by the system's own words in brackets where they add something: for a failure without a
+// sentence of its own, and on Windows for its own messages (in the language of the system).
 std::string systemgrund(std::error_code ec);
 // The same for an errno value.
 std::string systemgrund(int fehlernummer);

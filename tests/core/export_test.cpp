@@ -5,6 +5,7 @@
 #include <kelvaro/zelle.h>
 
 #include <blatt_sammler.h>
+#include <ohne_root.h>
 #include <pruefen.h>
 
 #include <gtest/gtest.h>
@@ -527,12 +528,11 @@ TEST_F(ExportXlsx, NichtSchreibbar) {
     EXPECT_THROW_MSG(schreibe_xlsx(ziel, positionen()), ExportFehler,
                      "Die Datei „" + text::utf8_aus_pfad(ziel) +
                          "“ kann nicht geschrieben werden: Unter diesem Namen gibt es "
-                         "bereits einen Ordner (Is a directory).");
+                         "bereits einen Ordner.");
     auto ordner_fehler = export_fehler([&] { schreibe_xlsx(ziel, positionen()); });
     ASSERT_TRUE(ordner_fehler);
     EXPECT_FALSE(ordner_fehler->zugriff_verweigert());
-    EXPECT_EQ(ordner_fehler->grund(),
-              "Unter diesem Namen gibt es bereits einen Ordner (Is a directory).");
+    EXPECT_EQ(ordner_fehler->grund(), "Unter diesem Namen gibt es bereits einen Ordner.");
 
     // A file where a folder should be: the folder cannot be created.
     std::ofstream(ordner.pfad() / "datei") << "x";
@@ -582,29 +582,8 @@ TEST_F(ExportXlsx, NichtSchreibbarOhneVerweigertenZugriff) {
 // set, so this runs on Linux only.
 #ifndef _WIN32
 
-// Root may write anywhere. Running as root, the process acts as user nobody while this object
-// lives, so that file permissions deny access as they do to the shop's own user.
-class OhneRootRechte {
-  public:
-    OhneRootRechte() {
-        if (geteuid() != 0) return;
-        gewechselt_ = setegid(NOBODY) == 0 && seteuid(NOBODY) == 0;
-        if (!gewechselt_ && setegid(0) != 0) std::abort();
-    }
-    ~OhneRootRechte() {
-        if (gewechselt_ && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
-    }
-    OhneRootRechte(const OhneRootRechte&) = delete;
-    OhneRootRechte& operator=(const OhneRootRechte&) = delete;
-    // False when running as root and the switch was refused.
-    bool wirksam() const { return geteuid() != 0; }
-
-  private:
-    static constexpr uid_t NOBODY = 65534;
-    bool gewechselt_ = false;
-};
-
 TEST_F(ExportXlsx, ZugriffVerweigert) {
+    using test::OhneRootRechte;
     // A folder without the right to write, and a read-only file in an open folder.
     fs::path gesperrt = ordner.pfad() / "gesperrt";
     fs::path offen = ordner.pfad() / "offen";
@@ -630,16 +609,22 @@ TEST_F(ExportXlsx, ZugriffVerweigert) {
         }
     } freigeben{gesperrt};
 
+    // Only a file that is there may be open in Excel; a new file names the folder that refuses
+    // it.
     const std::string excel = " (vielleicht ist sie noch in Excel geöffnet).";
     struct Fall {
         fs::path ziel;
         std::string grund;
+        bool datei_verweigert;
     };
     const Fall faelle[] = {
-        {gesperrt / "A.xlsx", excel},
-        {schreibgeschuetzt, excel},
+        {gesperrt / "A.xlsx",
+         ": in den Ordner „" + gesperrt.string() +
+             "“ darf nicht geschrieben werden (Zugriff verweigert).",
+         false},
+        {schreibgeschuetzt, excel, true},
         {gesperrt / "neu" / "A.xlsx",
-         ": der Ordner „" + (gesperrt / "neu").string() + "“ lässt sich nicht anlegen."},
+         ": der Ordner „" + (gesperrt / "neu").string() + "“ lässt sich nicht anlegen.", false},
     };
     {
         OhneRootRechte als_nutzer;
@@ -650,7 +635,7 @@ TEST_F(ExportXlsx, ZugriffVerweigert) {
             EXPECT_EQ(std::string(fehler->what()), "Die Datei „" + text::utf8_aus_pfad(f.ziel) +
                                                        "“ kann nicht geschrieben werden" + f.grund);
             EXPECT_EQ(fehler->pfad(), f.ziel);
-            EXPECT_TRUE(fehler->zugriff_verweigert()) << f.ziel;
+            EXPECT_EQ(fehler->zugriff_verweigert(), f.datei_verweigert) << f.ziel;
         }
     }
     EXPECT_TRUE(fs::is_empty(gesperrt));
@@ -790,7 +775,7 @@ TEST_F(ExportHaendler, DateinamenUndFehler) {
     EXPECT_THROW_MSG(exportiere_haendler(ziel, "A/B: C?", p, "10/2026"), ExportFehler,
                      "Die Datei „" + text::utf8_aus_pfad(pfade[1]) +
                          "“ kann nicht geschrieben werden: Unter diesem Namen gibt es "
-                         "bereits einen Ordner (Is a directory).");
+                         "bereits einen Ordner.");
     EXPECT_EQ(lies(pfade[0]).zeilen.at(1), R"(A="W" B="A" C=4711 K=7)");
     auto fehler = export_fehler([&] { exportiere_haendler(ziel, "A/B: C?", p, "10/2026"); });
     ASSERT_TRUE(fehler);

@@ -17,26 +17,35 @@ using testing::StartsWith;
 namespace fs = std::filesystem;
 
 TEST(Fehler, systemgrundIstDeutsch) {
+    // The C library's words (English) only repeat a sentence of our own; Windows' own messages
+    // come in the language of the system and may name more; a failure without a sentence keeps
+    // the system's words as its only detail.
+#ifdef _WIN32
+    constexpr bool WINDOWS = true;
+#else
+    constexpr bool WINDOWS = false;
+#endif
     struct Fall {
         std::error_code ec;
         std::string satz;
+        bool mit_worten;
     };
     const Fall faelle[] = {
-        {std::make_error_code(std::errc::no_space_on_device), "Der Datenträger ist voll ("},
-        {std::make_error_code(std::errc::permission_denied), "Zugriff verweigert ("},
+        {std::make_error_code(std::errc::no_space_on_device), "Der Datenträger ist voll", false},
+        {std::make_error_code(std::errc::permission_denied), "Zugriff verweigert", false},
         {std::make_error_code(std::errc::is_a_directory),
-         "Unter diesem Namen gibt es bereits einen Ordner ("},
+         "Unter diesem Namen gibt es bereits einen Ordner", false},
         {std::make_error_code(std::errc::read_only_file_system),
-         "Der Datenträger ist schreibgeschützt ("},
+         "Der Datenträger ist schreibgeschützt", false},
         {std::error_code(ENOENT, std::system_category()),
-         "Die Datei oder der Ordner existiert nicht ("},
-        {std::make_error_code(std::errc::protocol_error), "Fehler des Systems ("},
+         "Die Datei oder der Ordner existiert nicht", WINDOWS},
+        {std::make_error_code(std::errc::protocol_error), "Fehler des Systems", true},
     };
     for (const auto& f : faelle) {
         const std::string text = systemgrund(f.ec);
-        EXPECT_THAT(text, StartsWith(f.satz)) << f.ec.message();
-        // The system's own words follow in brackets, the sentence ends with a period.
-        EXPECT_EQ(text, f.satz + f.ec.message() + ").");
+        // The sentence ends with a period, after the bracket if there is one.
+        EXPECT_EQ(text, f.mit_worten ? f.satz + " (" + f.ec.message() + ")." : f.satz + ".")
+            << f.ec.message();
     }
     EXPECT_EQ(systemgrund(ENOSPC),
               systemgrund(std::make_error_code(std::errc::no_space_on_device)));

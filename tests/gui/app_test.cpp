@@ -384,6 +384,33 @@ class AppTest : public QObject {
                      QStringLiteral(" 7 Positionen"));
     }
 
+    // Down in the search field goes on into the table: right after typing, the search applies
+    // first, and the first row found becomes current and selected; Down again walks on in the
+    // table.
+    void pfeil_runter_aus_der_suche() {
+        Daten d;
+        {
+            Datenbank db(d.ordner.pfad() / "provisionen.db");
+            test::kleiner_monat(db);
+        }
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), app.suchfeld());
+        QTest::keyClicks(app.suchfeld(), QStringLiteral("ute kra"));
+        QTest::keyClick(app.suchfeld(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), app.ptree());
+        QCOMPARE(app.status()->feld(QStringLiteral("pos"))->text(),
+                 QStringLiteral(" 1 ausgewählt"));
+        const QModelIndex erste = app.pmodell()->index(0, 0);
+        QCOMPARE(app.ptree()->currentIndex().siblingAtColumn(0), erste);
+        QCOMPARE(app.ptree()->selectionModel()->selectedRows(), QModelIndexList{erste});
+        QTest::keyClick(app.ptree(), Qt::Key_Down);
+        QVERIFY(app.ptree()->currentIndex().isValid());
+        QVERIFY(app.ptree()->currentIndex().siblingAtColumn(0) != erste);
+    }
+
     // F4 on a group: the percentage dialog's answer is applied to the group's open positions and,
     // when asked, stored as the dealer's rule; amounts set by hand stay.
     void prozent_auf_gruppe() {

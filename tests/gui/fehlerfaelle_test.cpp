@@ -14,6 +14,7 @@
 #include <fake_systemdialoge.h>
 #include <gui_hilfen.h>
 #include <kleiner_monat.h>
+#include <ohne_root.h>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,16 +90,61 @@ class FehlerfaelleTest : public QObject {
                 QTest::keyClick(b, Qt::Key_Return);
             });
         bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
-        QCOMPARE(meldung,
-                 QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") + qs(sued) +
-                     QStringLiteral("\n\nUnter diesem Namen gibt es bereits einen Ordner (Is a "
-                                    "directory).\n\nDie Dateien dieser Händler wurden gespeichert, "
-                                    "ihre Positionen aber NICHT als abgerechnet gekennzeichnet:\n"
-                                    "Handy Shop Nord"));
+        QCOMPARE(
+            meldung,
+            QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") + qs(sued) +
+                QStringLiteral("\n\nUnter diesem Namen gibt es bereits einen Ordner.\n\n"
+                               "Die Dateien dieser Händler wurden gespeichert, ihre Positionen "
+                               "aber NICHT als abgerechnet gekennzeichnet:\nHandy Shop Nord"));
         QVERIFY(fs::exists(ziel / "Handy Shop Nord - Oktober 2026.xlsx"));
         QCOMPARE(abgerechnet(app), vorher);
         QVERIFY(!fs::exists(d.ordner.pfad() / "fehler.log"));
         QVERIFY(system.geoeffnete_ordner.isEmpty());
+    }
+
+    // A folder that takes no new files: the box names the folder as not writable, not a file
+    // that is not there as open in Excel, and nothing is marked settled. As root the export runs
+    // as user nobody, for whom the folder's mode holds.
+    void export_ordner_schreibgeschuetzt() {
+        Daten d;
+        {
+            Datenbank db(d.db());
+            test::kleiner_monat(db);
+        }
+        const fs::path ziel = d.ordner.pfad() / "export";
+        fs::create_directories(ziel);
+        // The settings are saved during the export: the data folder stays writable for nobody.
+        fs::permissions(d.ordner.pfad(), fs::perms::all);
+        fs::permissions(ziel, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        test::FakeSystemdialoge system;
+        App app;
+        app.settings()["export_ordner"] = ziel.string();
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const auto vorher = abgerechnet(app);
+        QString meldung;
+        Boxen boxen;
+        boxen.taste(QStringLiteral("Abrechnungen exportieren"), Qt::Key_Return)
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        {
+            test::OhneRootRechte als_nutzer;
+            if (!als_nutzer.wirksam()) QSKIP("als root ohne Wechsel zu einem Nutzer");
+            bis_fertig(boxen,
+                       [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
+        }
+        QCOMPARE(meldung,
+                 QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") +
+                     qs(ziel / "Handy Shop Nord - Oktober 2026.xlsx") +
+                     QStringLiteral("\n\nIn den Ordner „") + qs(ziel) +
+                     QStringLiteral("“ darf nicht geschrieben werden (Zugriff verweigert).\n\n"
+                                    "Es wurde keine Position als abgerechnet gekennzeichnet."));
+        QVERIFY(fs::is_empty(ziel));
+        QCOMPARE(abgerechnet(app), vorher);
     }
 
     // A backup that cannot be written is reported in the backup's own box, not as a program

@@ -283,8 +283,78 @@ class MonatTest : public QObject {
         }
     }
 
-    // A closed settlement takes no files; the chosen folder is remembered all the same.
+    // The import report comes back after an identifier was assigned to a dealer or hidden as
+    // the shop's own, with the identifiers still open, until "OK" closes it.
+    void bericht_kommt_zurueck() {
+        Daten d;
+        std::int64_t nord = 0;
+        {
+            Datenbank db(d.db());
+            db.abrechnung_neu("Oktober 2026");
+            nord = haendler_anlegen(db, "Handy Shop Nord", "4711");
+        }
+        const fs::path liste = freenet_liste(
+            d.ordner.pfad() / "KW41.csv",
+            {{"4711", 1000, "Kraus"}, {"5001", 2000, "Lind"}, {"5002", 3000, "Weiß"}});
+        test::FakeSystemdialoge system;
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        // Selects the first identifier of the report's list and clicks `knopf`.
+        const auto waehlen = [](QWidget* b, const QString& kennung, const char* knopf) {
+            auto* kennungen = b->findChild<QTreeView*>(QStringLiteral("kennungen"));
+            QVERIFY(kennungen);
+            QCOMPARE(kennungen->model()->index(0, 1).data().toString(), kennung);
+            const QRect zeile = kennungen->visualRect(kennungen->model()->index(0, 1));
+            QTest::mouseClick(kennungen->viewport(), Qt::LeftButton, {}, zeile.center());
+            QTest::mouseClick(b->findChild<QPushButton*>(QLatin1String(knopf)), Qt::LeftButton);
+        };
+        QList<int> offen;  // rows of open identifiers each time the report shows
+        const auto zaehlen = [&](QWidget* b) {
+            auto* kennungen = b->findChild<QTreeView*>(QStringLiteral("kennungen"));
+            offen << (kennungen ? kennungen->model()->rowCount() : 0);
+        };
+        Boxen boxen;
+        boxen
+            .dann(QStringLiteral("Import abgeschlossen"),
+                  [&](QWidget* b) {
+                      zaehlen(b);
+                      waehlen(b, QStringLiteral("5001"), "zuordnen");
+                  })
+            .dann(QStringLiteral("Kennung zuordnen"),
+                  [](QWidget* b) {
+                      QTest::mouseClick(b->findChild<QRadioButton*>(QStringLiteral("bestehend")),
+                                        Qt::LeftButton);
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                  })
+            .dann(QStringLiteral("Import abgeschlossen"),
+                  [&](QWidget* b) {
+                      zaehlen(b);
+                      waehlen(b, QStringLiteral("5002"), "eigene");
+                  })
+            .taste(QStringLiteral("Eigene Kennung ausblenden"), Qt::Key_Return)
+            .dann(QStringLiteral("Import abgeschlossen"), [&](QWidget* b) {
+                zaehlen(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] { app.importieren({qs(liste)}); });
+        QCOMPARE(offen, (QList<int>{2, 1, 0}));
+        QCOMPARE(app.db().kennungen(nord),
+                 (std::vector<Kennung>{{"freenet", "4711"}, {"freenet", "5001"}}));
+        QCOMPARE(app.db().eigene_kennungen(), (std::vector<Kennung>{{"freenet", "5002"}}));
+    }
+
+    // A closed settlement takes no files: files dropped or named at start are refused, and
+    // Ctrl+I refuses before the file dialog opens, not after a file was chosen.
+    void import_in_erledigte_abrechnung_data() {
+        QTest::addColumn<bool>("strg_i");
+        QTest::newRow("Dateien übergeben") << false;
+        QTest::newRow("Strg+I") << true;
+    }
     void import_in_erledigte_abrechnung() {
+        QFETCH(bool, strg_i);
         Daten d;
         {
             Datenbank db(d.db());
@@ -292,13 +362,21 @@ class MonatTest : public QObject {
         }
         const fs::path liste = freenet_liste(d.ordner.pfad() / "KW41.csv", {{"1", 100, "A"}});
         test::FakeSystemdialoge system;
+        system.antworten = {{qs(liste)}};
         App app;
         app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
         Boxen boxen;
         boxen.antwort(QStringLiteral("Abrechnung erledigt"), QStringLiteral("OK"));
-        bis_fertig(boxen, [&] { app.importieren({qs(liste)}); });
+        bis_fertig(boxen, [&] {
+            if (strg_i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier);
+            else
+                app.importieren({qs(liste)});
+        });
         QVERIFY(app.positionen().empty());
         QCOMPARE(boxen.gesehen.size(), 1);
+        QCOMPARE(system.aufrufe, QStringList());
     }
 
     // Cancelling the progress window stops after the file in hand: that file stays imported, the
@@ -785,6 +863,72 @@ class MonatTest : public QObject {
             QStringLiteral("2.  Neue Abrechnung (Strg+N), z. B. „Oktober 2026“.")));
         QVERIFY(hilfe.gesehen.value(0).endsWith(
             QStringLiteral("Alles wird automatisch in der Datenbank gespeichert.")));
+    }
+
+    // A statement of an earlier export under the same title is not replaced unasked: one
+    // question names the file that is there; "Nein" (also Return, the default) writes and marks
+    // nothing, "Ersetzen" exports as usual.
+    void export_ersetzen_data() {
+        QTest::addColumn<QString>("antwort");
+        QTest::newRow("Return") << QString();
+        QTest::newRow("Nein") << QStringLiteral("Nein");
+        QTest::newRow("Ersetzen") << QStringLiteral("Ersetzen");
+    }
+    void export_ersetzen() {
+        QFETCH(QString, antwort);
+        Daten d;
+        {
+            Datenbank db(d.db());
+            test::kleiner_monat(db);
+        }
+        Exportfenster fenster(d);
+        auto& [ziel, system, app] = fenster;
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        const fs::path nord = ziel / "Handy Shop Nord - Oktober 2026.xlsx";
+        const fs::path sued = ziel / "Mobilfunk Süd - Oktober 2026.xlsx";
+        fs::create_directories(ziel);
+        std::ofstream(nord) << "früher exportiert";
+        std::set<std::int64_t> vorher;
+        for (const auto& p : app.positionen())
+            if (p.abgerechnet) vorher.insert(p.id);
+
+        QString frage, meldung;
+        Boxen boxen;
+        boxen.taste(QStringLiteral("Abrechnungen exportieren"), Qt::Key_Return)
+            .dann(QStringLiteral("Export"), [&](QWidget* b) {
+                frage = test::texte(b);
+                if (antwort.isEmpty())
+                    QTest::keyClick(b, Qt::Key_Return);
+                else
+                    QVERIFY(test::klicken(b, antwort));
+            });
+        if (antwort == QLatin1String("Ersetzen"))
+            boxen.dann(QStringLiteral("Export"), [&](QWidget* b) {
+                meldung = test::texte(b);
+                QTest::keyClick(b, Qt::Key_Return);
+            });
+        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
+        QCOMPARE(frage, QStringLiteral("Im Ordner „") + qs(ziel) +
+                            QStringLiteral("“ gibt es schon 1 der Dateien dieses Exports (wohl "
+                                           "von einem früheren Export unter derselben "
+                                           "Bezeichnung):\n\nHandy Shop Nord - Oktober 2026.xlsx"
+                                           "\n\nSollen sie ersetzt werden? Bei „Nein“ wird "
+                                           "nichts gespeichert und nichts als abgerechnet "
+                                           "gekennzeichnet."));
+        std::set<std::int64_t> nachher;
+        for (const auto& p : app.positionen())
+            if (p.abgerechnet) nachher.insert(p.id);
+        if (antwort != QLatin1String("Ersetzen")) {
+            QCOMPARE(test::datei_inhalt(nord), std::string("früher exportiert"));
+            QVERIFY(!fs::exists(sued));
+            QCOMPARE(nachher, vorher);
+            return;
+        }
+        QVERIFY2(meldung.startsWith(QStringLiteral("2 Datei(en) gespeichert")),
+                 qPrintable(meldung));
+        QCOMPARE(statement(nord).size(), std::size_t{3});
+        QVERIFY(fs::exists(sued));
+        QVERIFY(nachher.size() > vorher.size());
     }
 
     // Cancelling the export stops after the dealer in hand: his files stay and his lines are

@@ -135,6 +135,68 @@ class StartTest : public QObject {
         QCOMPARE(app->db().haendler_liste().size(), std::size_t{2});
     }
 
+    // A configured database file that has gone: "Beenden" (also Escape) ends the start without a
+    // window and without creating anything; "Standardort" works on the standard file and says so
+    // in the title bar; "Neu anlegen" creates the configured file.
+    void datenbank_fehlt_data() {
+        QTest::addColumn<QString>("antwort");
+        QTest::addColumn<QString>("ergebnis");
+        QTest::newRow("Escape") << QString() << "beendet";
+        QTest::newRow("Beenden") << "Beenden"
+                                 << "beendet";
+        QTest::newRow("Standardort") << "Standardort"
+                                     << "standard";
+        QTest::newRow("Neu anlegen") << "Neu anlegen"
+                                     << "neu";
+    }
+    void datenbank_fehlt() {
+        QFETCH(QString, antwort);
+        QFETCH(QString, ergebnis);
+        Start s;
+        fs::create_directories(s.ordner);
+        const fs::path weg = s.tmp.pfad() / "Netzlaufwerk" / "provisionen.db";
+        const std::string einstellungen =
+            R"({"db_pfad": ")" + text::utf8_aus_pfad(weg) + R"(", "design": "win95"})";
+        schreiben(s.ordner / "einstellungen.json", einstellungen);
+
+        std::unique_ptr<App> app;
+        bool beendet = false;
+        Boxen boxen;
+        boxen.dann(QStringLiteral("Datenbank nicht gefunden"), [&](QWidget* b) {
+            if (antwort.isEmpty())
+                QTest::keyClick(b, Qt::Key_Escape);
+            else
+                QVERIFY(test::klicken(b, antwort));
+        });
+        test::bis_fertig(boxen, [&] { app = hauptfenster_starten({}, &beendet); });
+        QCOMPARE(boxen.gesehen.size(), 1);
+        QVERIFY2(boxen.gesehen.front().contains(qs(weg)), qPrintable(boxen.gesehen.front()));
+        QCOMPARE(beendet, ergebnis == QLatin1String("beendet"));
+        if (ergebnis == QLatin1String("beendet")) {
+            QVERIFY(!app);
+            QVERIFY(!App::laufend());
+            QVERIFY(!fs::exists(weg));
+            QVERIFY(!fs::exists(s.db()));
+            std::ifstream gelesen(s.ordner / "einstellungen.json");
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(gelesen), {}), einstellungen);
+            return;
+        }
+        QVERIFY(app);
+        const QString titel = app->windowTitle();
+        if (ergebnis == QLatin1String("standard")) {
+            QCOMPARE(app->db().path(), s.db());
+            QCOMPARE(titel, QStringLiteral("Kelvaro – Datenbank: ") + qs(s.db()) +
+                                QStringLiteral(" (statt der eingestellten)"));
+        } else {
+            QCOMPARE(app->db().path(), weg);
+            QCOMPARE(titel, QStringLiteral("Kelvaro"));
+        }
+        // The setting stays as it was: the file may be there again at the next start.
+        QCOMPARE(config::lies_text(app->settings(), "db_pfad").value_or(""),
+                 text::utf8_aus_pfad(weg));
+        app->close();
+    }
+
     // Files named on the command line (as Explorer's "Öffnen mit" passes them) reach the import
     // whole, into a database in a data folder with such a name; a file that is not there is named
     // in the report.

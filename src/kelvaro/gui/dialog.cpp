@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -20,8 +21,49 @@
 namespace kelvaro::gui {
 
 namespace {
+
 bool SCHLIESST = false;
+
+// While a list opened inside a dialog is shown (the list of a drop-down, a context menu), Escape
+// and Return belong to it: Escape closes only the list, Return picks its entry. The dialog's own
+// keys are shortcuts, matched before the key is delivered; the list is asked first whether it
+// takes the key (a drop-down closes itself right there, without claiming the key), and then the
+// key counts as taken, so that no shortcut of the dialog acts on it as well.
+class ListeZuerst final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* ereignis) override {
+        if (ereignis->type() != QEvent::ShortcutOverride || weiter_) return false;
+        const int taste = static_cast<QKeyEvent*>(ereignis)->key();
+        if (taste != Qt::Key_Escape && taste != Qt::Key_Return && taste != Qt::Key_Enter)
+            return false;
+        QWidget* liste = QApplication::activePopupWidget();
+        if (!liste || !liste->parentWidget() ||
+            !qobject_cast<const Dialog*>(liste->parentWidget()->window()))
+            return false;
+        // Keys reach an open list through its focus widget, wherever the system sent them.
+        QWidget* ziel = liste->focusWidget() ? liste->focusWidget() : liste;
+        weiter_ = true;
+        QCoreApplication::sendEvent(ziel, ereignis);
+        weiter_ = false;
+        ereignis->accept();
+        return true;
+    }
+
+  private:
+    bool weiter_ = false;
+};
+
+void liste_zuerst_einrichten() {
+    static QPointer<ListeZuerst> filter;
+    if (filter || !qApp) return;
+    filter = new ListeZuerst(qApp);
+    qApp->installEventFilter(filter);
 }
+
+}  // namespace
 
 bool schliesst() {
     return SCHLIESST;
@@ -82,6 +124,7 @@ Dialog::Dialog(QWidget* master, const QString& titel, bool resizable)
         griff_->setObjectName(QStringLiteral("groessengriff"));
     }
 
+    liste_zuerst_einrichten();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { abbrechen(); });

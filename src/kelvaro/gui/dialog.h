@@ -4,6 +4,9 @@
 // gone and then gets the dialog's result. In the win95 design the dialog draws its own navy title
 // bar and border; in the modern design it has the system's frame and is transient for its caller.
 //
+// Escape cancels the dialog and Return runs its default command, except while a list opened inside
+// it is shown (a drop-down's list): then both keys act on the list only.
+//
 // Dialogs are always created with `new` and a master widget; they delete themselves when closed.
 // Nothing may touch a dialog after its `zeigen` has returned.
 #pragma once

@@ -149,9 +149,10 @@ bool betrag_bestaetigen(QWidget* master, const QString& titel, std::int64_t cent
 }
 
 std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, const QString& text,
-                                        const QString& ja, const QString& nein) {
+                                        const QString& ja, const QString& nein,
+                                        const QString& abbrechen, bool default_ja) {
     auto* box = new Meldungsbox(master, titel, text, QStringLiteral("frage"),
-                                {{ja, true}, {nein, false}, {QStringLiteral("Abbrechen"), {}}}, 0);
+                                {{ja, true}, {nein, false}, {abbrechen, {}}}, default_ja ? 0 : 1);
     return box->zeigen();
 }
 

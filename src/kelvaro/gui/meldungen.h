@@ -39,11 +39,14 @@ inline constexpr std::int64_t GROSSER_BETRAG = 10'000'000;
 // "Nein" as the default. True when the amount may be stored.
 bool betrag_bestaetigen(QWidget* master, const QString& titel, std::int64_t cent);
 
-// A question that can also be withdrawn: true for `ja`, false for `nein`, nothing for
-// "Abbrechen", Escape and the close button. Return chooses `ja`.
+// A question that can also be withdrawn: true for `ja`, false for `nein`, nothing for the third
+// button (`abbrechen`), Escape and the close button. Return chooses `ja`, or `nein` when
+// `default_ja` is false.
 std::optional<bool> frage_mit_abbrechen(QWidget* master, const QString& titel, const QString& text,
                                         const QString& ja = QStringLiteral("Ja"),
-                                        const QString& nein = QStringLiteral("Nein"));
+                                        const QString& nein = QStringLiteral("Nein"),
+                                        const QString& abbrechen = QStringLiteral("Abbrechen"),
+                                        bool default_ja = true);
 
 // One line of input: the text exactly as typed (possibly empty), or nothing if cancelled.
 std::optional<QString> eingabe(QWidget* master, const QString& titel, const QString& text,

@@ -6,6 +6,7 @@
 #include <kelvaro/gui/app/positionen_modell.h>
 #include <kelvaro/gui/rahmen.h>
 #include <kelvaro/gui/win95.h>
+#include <kelvaro/text.h>
 
 #include <QApplication>
 #include <QApplicationStateChangeEvent>
@@ -95,7 +96,11 @@ void App::_aktualisieren() {
     } else {
         aid_.reset();
     }
-    rahmen_->set_titel(q(fenster_titel(titel)));
+    // A database other than the configured one (a missing file, a server out of reach) is
+    // named, so that nobody takes its data for the usual ones.
+    std::optional<std::string> andere_db;
+    if (db_->path() != config::db_path(settings_)) andere_db = text::utf8_aus_pfad(db_->path());
+    rahmen_->set_titel(q(fenster_titel(titel, andere_db)));
     status_->set(QStringLiteral("info"), q(info_text(titel)));
     hmodell_->setzen(haendler_zeilen(positionen, haendler));
     // The table model keeps the positions: one copy, not two.
@@ -195,6 +200,24 @@ void App::tabellen_texte() {
 
 void App::_suche_planen() {
     suche_geplant_->start();
+}
+
+void App::_in_tabelle() {
+    if (suche_geplant_->isActive()) {
+        suche_geplant_->stop();
+        _tabelle();
+    }
+    QItemSelectionModel* auswahl = ptree_->selectionModel();
+    if (!ptree_->currentIndex().isValid()) {
+        const QModelIndexList gewaehlt = auswahl->selectedRows();
+        if (!gewaehlt.isEmpty())
+            auswahl->setCurrentIndex(gewaehlt.first(), QItemSelectionModel::NoUpdate);
+        else if (const QModelIndex erste = pmodell_->index(0, 0); erste.isValid())
+            auswahl->setCurrentIndex(
+                erste, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (ptree_->currentIndex().isValid()) ptree_->scrollTo(ptree_->currentIndex());
+    ptree_->setFocus(Qt::ShortcutFocusReason);
 }
 
 void App::_haendler_gewaehlt() {

@@ -75,13 +75,17 @@ void log_anhaengen(const std::filesystem::path& log, const std::string& bericht)
     aus << "--- " << datum << " " << APP_NAME << "\n" << bericht << "\n";
 }
 
-bool standard_frage(const std::filesystem::path& fehlt, const std::filesystem::path& standard) {
-    return frage(nullptr, QStringLiteral("Datenbank nicht gefunden"),
-                 QStringLiteral("Die eingestellte Datenbank „%1“ gibt es nicht (mehr).\n\n"
-                                "Soll dort eine neue, leere Datenbank angelegt werden? Sonst wird "
-                                "die Datenbank am Standardort „%2“ verwendet.")
-                     .arg(pfad_text(fehlt), pfad_text(standard)),
-                 QStringLiteral("Neu anlegen"), QStringLiteral("Standardort"), false);
+std::optional<bool> standard_frage(const std::filesystem::path& fehlt,
+                                   const std::filesystem::path& standard) {
+    return frage_mit_abbrechen(
+        nullptr, QStringLiteral("Datenbank nicht gefunden"),
+        QStringLiteral("Die eingestellte Datenbank „%1“ gibt es nicht (mehr).\n\n"
+                       "Soll dort eine neue, leere Datenbank angelegt werden, oder soll Kelvaro "
+                       "die Datenbank am Standardort „%2“ verwenden?\n\n„Beenden“ ändert nichts "
+                       "– etwa um zuerst das Netzlaufwerk zu verbinden.")
+            .arg(pfad_text(fehlt), pfad_text(standard)),
+        QStringLiteral("Neu anlegen"), QStringLiteral("Standardort"), QStringLiteral("Beenden"),
+        false);
 }
 
 // A line edit claims some keys for its own editing by accepting ShortcutOverride (on Linux
@@ -207,9 +211,11 @@ void App::datenbank_oeffnen(const FehlendeDatenbankFrage& frage) {
     // A configured file that has gone (a moved file, a network drive not connected) is not
     // silently replaced by an empty database: the user decides. A server's database is no file
     // that could have gone; one that cannot be reached is reported below.
-    if (pfad != standard && !ist_server_pfad(pfad) && !std::filesystem::exists(pfad, ec) &&
-        !frage(pfad, standard))
-        pfad = standard;
+    if (pfad != standard && !ist_server_pfad(pfad) && !std::filesystem::exists(pfad, ec)) {
+        const std::optional<bool> neu_anlegen = frage(pfad, standard);
+        if (!neu_anlegen) throw StartBeendet();
+        if (!*neu_anlegen) pfad = standard;
+    }
     try {
         db_ = std::make_unique<Datenbank>(pfad);
         return;
@@ -466,13 +472,15 @@ void App::_tasten() {
     taste(QKeySequence(Qt::Key_F2), Qt::WindowShortcut, this, [this] { betrag_bearbeiten(); });
     taste(QKeySequence(Qt::Key_F4), Qt::WindowShortcut, this, [this] { prozent(); });
     tastenvorrang(this);
-    auto tabelle = [this](QKeySequence folge, std::function<void()> aktion) {
-        auto* k = new QShortcut(folge, ptree_);
+    auto nur_auf = [this](QWidget* ziel, QKeySequence folge, std::function<void()> aktion) {
+        auto* k = new QShortcut(folge, ziel);
         k->setContext(Qt::WidgetShortcut);
         connect(k, &QShortcut::activated, this, befehl(std::move(aktion)));
     };
-    tabelle(QKeySequence(Qt::Key_Return), [this] { betrag_bearbeiten(); });
-    tabelle(QKeySequence(Qt::Key_Enter), [this] { betrag_bearbeiten(); });
+    nur_auf(ptree_, QKeySequence(Qt::Key_Return), [this] { betrag_bearbeiten(); });
+    nur_auf(ptree_, QKeySequence(Qt::Key_Enter), [this] { betrag_bearbeiten(); });
+    // Down in the search field goes on into the table, to the rows just found.
+    nur_auf(suchfeld_, QKeySequence(Qt::Key_Down), [this] { _in_tabelle(); });
 }
 
 void App::ausfuehren(const std::function<void()>& befehl) {

@@ -61,16 +61,24 @@ bool gleicher_pfad(const std::filesystem::path& a, const std::filesystem::path& 
 QString _vorschlag_titel(int jahr, int monat);
 
 // How the start asks the user about a configured database file that is missing; tests replace it.
-// Returns true to create a new empty database there, false to use the default location.
-using FehlendeDatenbankFrage =
-    std::function<bool(const std::filesystem::path& fehlt, const std::filesystem::path& standard)>;
+// Returns true to create a new empty database there, false to use the default location, nothing
+// to quit.
+using FehlendeDatenbankFrage = std::function<std::optional<bool>(
+    const std::filesystem::path& fehlt, const std::filesystem::path& standard)>;
+
+// Thrown by App's constructor when the user chose to quit at a question during the start: no
+// error, the program ends without a window.
+class StartBeendet : public std::exception {
+  public:
+    const char* what() const noexcept override { return "Start beendet"; }
+};
 
 class App : public QWidget, public Sperrbereich {
     Q_OBJECT
   public:
     // Loads the settings, opens the database, applies the design and builds the whole window;
     // opens the settlement changed last. `frage` decides about a missing database file (the
-    // default asks the user).
+    // default asks the user); throws StartBeendet when it says to quit.
     explicit App(FehlendeDatenbankFrage frage = {});
     ~App() override;
 
@@ -216,6 +224,9 @@ class App : public QWidget, public Sperrbereich {
     // Title of the positions pane and the status fields of the shown positions.
     void tabellen_texte();
     void _suche_planen();
+    // From the search field into the table (Down there): a search still pending applies first,
+    // and without a current row the first one becomes current and selected.
+    void _in_tabelle();
     void _haendler_gewaehlt();
     void _haendler_doppelklick();
     void _status_auswahl();
@@ -248,6 +259,12 @@ class App : public QWidget, public Sperrbereich {
         // The closing message's lines about the drafts (empty when there is nothing to say).
         QString bericht() const;
     };
+    // The address the dealer's e-mail draft goes to; nothing when his record holds none that can
+    // be used.
+    std::optional<std::string> _entwurf_adresse(std::int64_t hid);
+    // Asks before an export replaces files that are there (`vorhanden`, names in `ordner`);
+    // "Nein" is the default.
+    bool _ersetzen_erlaubt(const QStringList& vorhanden, const QString& ordner);
     // Writes the draft "{name} - {titel}.eml" for the dealer `hid` with `dateien` attached into
     // `ordner` when his record holds a usable address, and notes the outcome in `versand`.
     // `dateiname_haendler` is the name his files were planned with; `summe` his payout.

@@ -80,6 +80,34 @@ std::string erste_zeile(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+// The identifiers no dealer owns among `positionen`, by provider and identifier, with the number
+// and commission sum of their positions.
+std::vector<OffeneKennung> offene_kennungen(const std::vector<PositionZeile>& positionen) {
+    std::map<std::pair<std::string, std::string>, OffeneKennung> offen;
+    for (const PositionZeile& p : positionen) {
+        if (p.haendler_id != UNZUGEORDNET) continue;
+        const std::string kennung = p.kennung.value_or("");
+        OffeneKennung& k = offen[{p.anbieter, kennung}];
+        k.anbieter = p.anbieter;
+        k.kennung = kennung;
+        ++k.anzahl;
+        k.summe += p.betrag_orig;
+    }
+    std::vector<OffeneKennung> offene;
+    for (auto& [schluessel, k] : offen) offene.push_back(std::move(k));
+    return offene;
+}
+
+// The e-mail draft of the dealer whose files are named `dateiname_haendler`:
+// "{name} - {titel}.eml" in the export folder.
+fs::path entwurf_pfad(const fs::path& ordner, const std::string& dateiname_haendler,
+                      const std::string& titel) {
+    return ordner /
+           text::pfad_aus_utf8(
+               dateiname(titel.empty() ? dateiname_haendler : dateiname_haendler + " - " + titel) +
+               ".eml");
+}
+
 // The most recently changed settlement of the open database, if any.
 std::optional<std::int64_t> zuletzt_geaendert(Datenbank& db) {
     const auto liste = db.abrechnungen();
@@ -114,6 +142,8 @@ fs::path qpfad(const QString& p) {
 // ---- import
 
 void App::importieren(const QStringList& gegeben) {
+    // A closed settlement takes no files: said before the user looks for any.
+    if (gegeben.isEmpty() && _gesperrt()) return;
     QStringList pfade = gegeben;
     if (pfade.isEmpty())
         pfade = systemdialoge().dateien_oeffnen(
@@ -158,25 +188,17 @@ void App::importieren(const QStringList& gegeben) {
     }
     _aktualisieren();
 
-    std::map<std::pair<std::string, std::string>, OffeneKennung> offen;
-    for (const PositionZeile& p : positionen()) {
-        if (p.haendler_id != UNZUGEORDNET) continue;
-        const std::string kennung = p.kennung.value_or("");
-        OffeneKennung& k = offen[{p.anbieter, kennung}];
-        k.anbieter = p.anbieter;
-        k.kennung = kennung;
-        ++k.anzahl;
-        k.summe += p.betrag_orig;
+    // After an identifier is assigned or hidden the report comes back with those still open, so
+    // that the others stay in reach; only "OK" (or Escape) ends it.
+    for (;;) {
+        const auto antwort =
+            (new ImportBericht(this, bericht, offene_kennungen(positionen())))->zeigen();
+        if (!antwort) return;
+        if (const auto* wahl = std::get_if<KennungZuordnenWahl>(&*antwort))
+            kennung_zuordnen(wahl->anbieter, wahl->kennung);
+        else if (const auto* eigene = std::get_if<EigeneWahl>(&*antwort))
+            eigene_ausblenden(eigene->kennungen);
     }
-    std::vector<OffeneKennung> offene;
-    for (auto& [schluessel, k] : offen) offene.push_back(std::move(k));
-
-    const auto antwort = (new ImportBericht(this, std::move(bericht), std::move(offene)))->zeigen();
-    if (!antwort) return;
-    if (const auto* wahl = std::get_if<KennungZuordnenWahl>(&*antwort))
-        kennung_zuordnen(wahl->anbieter, wahl->kennung);
-    else if (const auto* eigene = std::get_if<EigeneWahl>(&*antwort))
-        eigene_ausblenden(eigene->kennungen);
 }
 
 BerichtZeile App::_datei_importieren(const QString& pfad, QWidget* eltern) {
@@ -307,12 +329,13 @@ void App::exportieren() {
         std::int64_t hid = 0;
         std::string name;  // in the file names; the dealer's name unless it had to be told apart
         std::vector<PositionZeile> positionen;
+        std::vector<fs::path> dateien;  // the workbooks, in the order written
     };
     std::vector<Plan> plaene;
     std::vector<fs::path> belegt;
     QStringList umbenannt;
     for (std::int64_t hid : wahl->ids) {
-        Plan plan{hid, name_von(hid), {}};
+        Plan plan{hid, name_von(hid), {}, {}};
         for (const PositionZeile& p : offen[hid])
             if (!wahl->zeitraum || wahl->zeitraum->enthaelt(p)) plan.positionen.push_back(p);
         const std::string grundname = plan.name;
@@ -325,6 +348,7 @@ void App::exportieren() {
             });
             if (frei) {
                 belegt.insert(belegt.end(), pfade.begin(), pfade.end());
+                plan.dateien = pfade;
                 break;
             }
             plan.name = grundname + " (Nr. " + std::to_string(hid) +
@@ -333,6 +357,23 @@ void App::exportieren() {
         if (plan.name != grundname) umbenannt << q(plan.name);
         plaene.push_back(std::move(plan));
     }
+
+    // Files of an earlier export under the same title are replaced only on the user's word;
+    // "Nein" writes nothing and marks nothing.
+    QStringList vorhanden;
+    const auto merken = [&](const fs::path& p) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) vorhanden << pfad_text(p.filename());
+    };
+    for (const Plan& plan : plaene) {
+        for (const fs::path& p : plan.dateien) {
+            merken(p);
+            if (wahl->pdf) merken(pdf_pfad(p));
+        }
+        if (wahl->email_entwurf && !plan.dateien.empty() && _entwurf_adresse(plan.hid))
+            merken(entwurf_pfad(ordner, plan.name, wahl->titel));
+    }
+    if (!vorhanden.isEmpty() && !_ersetzen_erlaubt(vorhanden, q(wahl->ordner))) return;
 
     const QDate heute = QDate::currentDate();
     const std::string absender_name = config::lies_text(settings_, "absender_name").value_or("");
@@ -452,6 +493,29 @@ QString App::EmailVersand::bericht() const {
     return text;
 }
 
+std::optional<std::string> App::_entwurf_adresse(std::int64_t hid) {
+    const auto haendler = db_->haendler(hid);
+    const std::string an = haendler ? text::strip(haendler->email) : std::string();
+    if (an.empty() || !email::adresse_gueltig(an)) return std::nullopt;
+    return an;
+}
+
+bool App::_ersetzen_erlaubt(const QStringList& vorhanden, const QString& ordner) {
+    constexpr int GENANNT = 15;
+    QString liste = vorhanden.mid(0, GENANNT).join(QLatin1Char('\n'));
+    if (vorhanden.size() > GENANNT) liste += QStringLiteral("\n...");
+    return frage(
+        this, QStringLiteral("Export"),
+        QStringLiteral("Im Ordner „%1“ gibt es schon %2 der Dateien dieses Exports (wohl von "
+                       "einem früheren Export unter derselben Bezeichnung):\n\n%3\n\nSollen sie "
+                       "ersetzt werden? Bei „Nein“ wird nichts gespeichert und nichts als "
+                       "abgerechnet gekennzeichnet.")
+            .arg(ordner)
+            .arg(vorhanden.size())
+            .arg(liste),
+        QStringLiteral("Ersetzen"), QStringLiteral("Nein"), false);
+}
+
 void App::_email_entwurf(EmailVersand& versand, const fs::path& ordner, std::int64_t hid,
                          const std::string& dateiname_haendler, const std::string& titel,
                          std::int64_t summe, const std::vector<fs::path>& dateien) {
@@ -473,10 +537,7 @@ void App::_email_entwurf(EmailVersand& versand, const fs::path& ordner, std::int
     entwurf.betreff = text::strip("Provisionsabrechnung " + titel);
     entwurf.text = email::aus_vorlage(versand.vorlage, name, titel, fmt(summe));
     entwurf.anhaenge = dateien;
-    const fs::path ziel =
-        ordner / text::pfad_aus_utf8(dateiname(titel.empty() ? dateiname_haendler
-                                                             : dateiname_haendler + " - " + titel) +
-                                     ".eml");
+    const fs::path ziel = entwurf_pfad(ordner, dateiname_haendler, titel);
     try {
         email::schreiben(ziel, entwurf);
     } catch (const Fehler& e) {

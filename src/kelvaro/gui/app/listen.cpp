@@ -287,9 +287,11 @@ std::string abrechnung_titel(std::string_view titel, bool erledigt) {
     return s;
 }
 
-std::string fenster_titel(const std::optional<std::string>& titel) {
+std::string fenster_titel(const std::optional<std::string>& titel,
+                          const std::optional<std::string>& andere_db) {
     std::string s(APP_NAME);
     if (titel) s += " - [" + *titel + "]";
+    if (andere_db) s += " – Datenbank: " + *andere_db + " (statt der eingestellten)";
     return s;
 }
 

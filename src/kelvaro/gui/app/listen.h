@@ -140,8 +140,11 @@ std::vector<HaendlerListenZeile> haendler_zeilen(const std::vector<PositionZeile
 
 // The settlement's title, with " – erledigt" when it is closed.
 std::string abrechnung_titel(std::string_view titel, bool erledigt);
-// "Kelvaro - [{titel}]", or "Kelvaro" with no settlement open.
-std::string fenster_titel(const std::optional<std::string>& titel);
+// "Kelvaro - [{titel}]", or "Kelvaro" with no settlement open; with " – Datenbank: {andere_db}
+// (statt der eingestellten)" behind it while the program works on a database other than the one
+// in the settings.
+std::string fenster_titel(const std::optional<std::string>& titel,
+                          const std::optional<std::string>& andere_db = std::nullopt);
 // Status field info: " Abrechnung: {titel}" or the hint to create or import one.
 std::string info_text(const std::optional<std::string>& titel);
 // Title of the positions pane: "Positionen – {Name der Ansicht}".

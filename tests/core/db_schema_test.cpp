@@ -257,7 +257,8 @@ TEST_P(MigrationTest, version4AlteRegelergebnisseFolgenDenRegeln) {
     // Nothing is left over for a recomputation, and the decisions stay.
     EXPECT_EQ(migriert.offene_neu_berechnen(), 0);
     EXPECT_EQ(migriert.neu_berechnen(september), 0);
-    EXPECT_EQ(zahl("SELECT COUNT(*) FROM meta WHERE schluessel = 'schema_version' AND wert = '5'"),
+    EXPECT_EQ(zahl("SELECT COUNT(*) FROM meta WHERE schluessel = 'schema_version' AND wert = '" +
+                   std::to_string(SCHEMA_VERSION) + "'"),
               1);
 }
 

@@ -5,6 +5,7 @@
 #include <kelvaro/config.h>
 #include <kelvaro/db.h>
 #include <kelvaro/gui/app/app.h>
+#include <kelvaro/gui/dialog.h>
 #include <kelvaro/gui/start.h>
 #include <kelvaro/text.h>
 
@@ -58,6 +59,9 @@ class StartTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // A window closed in one test marks the program as shutting down.
+    void init() { schliesst_setzen(false); }
+
     // What keeps the program from starting is said in a box with the reason and the path; no
     // window stays open.
     void start_scheitert_data() {
@@ -156,7 +160,7 @@ class StartTest : public QObject {
         fs::create_directories(s.ordner);
         const fs::path weg = s.tmp.pfad() / "Netzlaufwerk" / "provisionen.db";
         const std::string einstellungen =
-            R"({"db_pfad": ")" + text::utf8_aus_pfad(weg) + R"(", "design": "win95"})";
+            "{\"db_pfad\": \"" + text::utf8_aus_pfad(weg) + "\", \"design\": \"win95\"}";
         schreiben(s.ordner / "einstellungen.json", einstellungen);
 
         std::unique_ptr<App> app;

@@ -394,6 +394,17 @@ void hauptfenster_bild() {
         }
 
     box_bild(QStringLiteral("kurzanleitung"), [&] { app.hilfe(); });
+
+    // A second export under the same title: the question before a statement is replaced.
+    const QString export_ordner = ordner.filePath(QStringLiteral("Export"));
+    QDir().mkpath(export_ordner);
+    std::ofstream(
+        std::filesystem::path(QDir(export_ordner)
+                                  .filePath(QStringLiteral("Handy Shop Nord - Oktober 2026.xlsx"))
+                                  .toStdString()))
+        << "x";
+    app.settings()["export_ordner"] = export_ordner.toStdString();
+    ja_dann_bild(QStringLiteral("frage_export_ersetzen"), [&] { app.exportieren(); });
     {
         Fortschritt::verzoegerung_ms = 0;
         Fortschritt fortschritt(&app, QStringLiteral("Dateien importieren"), 4);
@@ -439,6 +450,46 @@ void hauptfenster_bild() {
     fuehrung_bilder(app);
     app.beenden();
     QCoreApplication::processEvents();
+}
+
+// The start on a database file that has gone: the question with its three answers, and the main
+// window on the standard file, whose title bar says so, as large as the screen.
+void datenbank_fehlt_bilder() {
+    QTemporaryDir ordner;
+    qputenv("KELVARO_HOME", ordner.path().toLocal8Bit());
+    const QString weg =
+        QDir::toNativeSeparators(ordner.filePath(QStringLiteral("Netzlaufwerk/provisionen.db")));
+    std::ofstream(std::filesystem::path(ordner.filePath("einstellungen.json").toStdString()))
+        << "{\"design\": \"" << DESIGN.toStdString() << "\", \"db_pfad\": \"" << weg.toStdString()
+        << "\"}";
+    {
+        kelvaro::Datenbank db(
+            std::filesystem::path(ordner.filePath("provisionen.db").toStdString()));
+        kelvaro::test::kleiner_monat(db);
+    }
+    kelvaro::gui::App::start_hilfen = false;
+    box_bild(QStringLiteral("datenbank-fehlt-start"), [] {
+        try {
+            kelvaro::gui::App app;
+        } catch (const kelvaro::gui::StartBeendet&) {
+        }
+    });
+    QTimer::singleShot(50, qApp, [] {
+        if (QWidget* box = oberstes())
+            if (auto* standardort = box->findChild<QPushButton*>(QStringLiteral("knopf_1")))
+                standardort->click();
+    });
+    kelvaro::gui::App app;
+    const QRect bildschirm = verfuegbarer_bereich(nullptr);
+    app.rahmen()->geometrie_setzen(QStringLiteral("%1x%2+%3+%4")
+                                       .arg(bildschirm.width())
+                                       .arg(bildschirm.height())
+                                       .arg(bildschirm.x())
+                                       .arg(bildschirm.y()),
+                                   false);
+    app.show();
+    QCoreApplication::processEvents();
+    speichern(&app, QStringLiteral("hauptfenster-andere-datenbank"));
 }
 
 }  // namespace
@@ -589,6 +640,15 @@ int main(int argc, char** argv) {
                    "gespeichert, ihre Positionen aber NICHT als abgerechnet gekennzeichnet:\n"
                    "Handy Shop Nord\nHandy Shop Süd"));
     });
+    box_bild(QStringLiteral("export-ordner-schreibgeschuetzt"), [&] {
+        fehler(&haupt, QStringLiteral("Export"),
+               QStringLiteral("Die Datei konnte nicht geschrieben werden:\n"
+                              "C:\\Users\\Laden\\Documents\\Provisionen\\Export\\Handy Shop "
+                              "Nord - Oktober 2026.xlsx\n\nIn den Ordner „C:\\Users\\Laden\\"
+                              "Documents\\Provisionen\\Export“ darf nicht geschrieben werden "
+                              "(Zugriff verweigert).\n\nEs wurde keine Position als abgerechnet "
+                              "gekennzeichnet."));
+    });
     box_bild(QStringLiteral("datenbank-fehlt"), [&] {
         frage(&haupt, QStringLiteral("Datenbank nicht gefunden"),
               QStringLiteral("Die Datenbank „\\\\server\\daten\\Kelvaro\\provisionen.db“ gibt es "
@@ -614,6 +674,7 @@ int main(int argc, char** argv) {
     prozent_bilder(&haupt);
     haupt.hide();
     monat_dialoge_bilder(&haupt);
+    datenbank_fehlt_bilder();
     hauptfenster_bild();
     return 0;
 }

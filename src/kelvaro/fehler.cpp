@@ -95,17 +95,18 @@ std::string systemgrund(std::error_code ec) {
     if (!ec) return "Unbekannter Fehler des Systems.";
     std::string satz = "Fehler des Systems.";
     bool bekannt = false;
-    for (const Satz& s : SAETZE)
+    for (const Satz& s : SAETZE) {
         if (ec == s.fall) {
             satz = s.text;
             bekannt = true;
             break;
         }
-        // The system's own words follow only where they say more than the sentence: for a failure
-        // without a sentence of its own, and for the messages of Windows, which come in the
-        // language of the system and name the exact cause (a file locked by another program behind
-        // "access denied"). The C library's words for an errno value only repeat the sentence,
-        // mostly in English.
+    }
+    // The system's own words follow only where they say more than the sentence: for a failure
+    // without a sentence of its own, and for the messages of Windows, which come in the language
+    // of the system and name the exact cause (a file locked by another program behind "access
+    // denied"). The C library's words for an errno value only repeat the sentence, mostly in
+    // English.
 #ifdef _WIN32
     const bool eigene_worte = ec.category() == std::system_category();
 #else

@@ -57,6 +57,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 using namespace kelvaro::gui;
 
@@ -630,25 +631,26 @@ int main(int argc, char** argv) {
              [&] { kennwort_fragen(&haupt, "db.firma.de:5432", "kelvaro", true); });
     // The messages that say what went wrong: an export file that could not be written, a
     // database file that is not there, a settlement title already in use.
-    box_bild(QStringLiteral("export-fehler"), [&] {
-        fehler(&haupt, QStringLiteral("Export"),
-               QStringLiteral(
-                   "Die Datei konnte nicht geschrieben werden:\n"
-                   "C:\\Users\\Laden\\Documents\\Provisionen\\Export\\Mobilfunk Süd - "
-                   "Oktober 2026.xlsx\n\nDer Datenträger ist voll (Auf dem Datenträger ist nicht "
-                   "genügend Speicherplatz verfügbar).\n\nDie Dateien dieser Händler wurden "
-                   "gespeichert, ihre Positionen aber NICHT als abgerechnet gekennzeichnet:\n"
-                   "Handy Shop Nord\nHandy Shop Süd"));
-    });
-    box_bild(QStringLiteral("export-ordner-schreibgeschuetzt"), [&] {
-        fehler(&haupt, QStringLiteral("Export"),
-               QStringLiteral("Die Datei konnte nicht geschrieben werden:\n"
-                              "C:\\Users\\Laden\\Documents\\Provisionen\\Export\\Handy Shop "
-                              "Nord - Oktober 2026.xlsx\n\nIn den Ordner „C:\\Users\\Laden\\"
-                              "Documents\\Provisionen\\Export“ darf nicht geschrieben werden "
-                              "(Zugriff verweigert).\n\nEs wurde keine Position als abgerechnet "
-                              "gekennzeichnet."));
-    });
+    // An export file that could not be written: a full disk after another dealer's file was
+    // written, and a folder that takes no files.
+    const std::pair<QString, QString> export_fehler[] = {
+        {QStringLiteral("export-fehler"),
+         QStringLiteral("Die Datei konnte nicht geschrieben werden:\n"
+                        "C:\\Users\\Laden\\Documents\\Provisionen\\Export\\Mobilfunk Süd - "
+                        "Oktober 2026.xlsx\n\nDer Datenträger ist voll (Auf dem Datenträger ist "
+                        "nicht genügend Speicherplatz verfügbar).\n\nDie Dateien dieser Händler "
+                        "wurden gespeichert, ihre Positionen aber NICHT als abgerechnet "
+                        "gekennzeichnet:\nHandy Shop Nord\nHandy Shop Süd")},
+        {QStringLiteral("export-ordner-schreibgeschuetzt"),
+         QStringLiteral("Die Datei konnte nicht geschrieben werden:\n"
+                        "C:\\Users\\Laden\\Documents\\Provisionen\\Export\\Handy Shop "
+                        "Nord - Oktober 2026.xlsx\n\nIn den Ordner „C:\\Users\\Laden\\"
+                        "Documents\\Provisionen\\Export“ darf nicht geschrieben werden "
+                        "(Zugriff verweigert).\n\nEs wurde keine Position als abgerechnet "
+                        "gekennzeichnet.")},
+    };
+    for (const auto& [name, text] : export_fehler)
+        box_bild(name, [&] { fehler(&haupt, QStringLiteral("Export"), text); });
     box_bild(QStringLiteral("datenbank-fehlt"), [&] {
         frage(&haupt, QStringLiteral("Datenbank nicht gefunden"),
               QStringLiteral("Die Datenbank „\\\\server\\daten\\Kelvaro\\provisionen.db“ gibt es "

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -64,60 +65,46 @@ class FehlerfaelleTest : public QObject {
         Fortschritt::verzoegerung_ms = 1000;
     }
 
-    // The second dealer's file cannot be written (a folder of its name): the export's own box
-    // names the file, the system's reason in German and the dealer whose file was written, and
-    // nothing is marked settled.
-    void export_schreibfehler() {
-        Daten d;
-        {
-            Datenbank db(d.db());
-            test::kleiner_monat(db);
-        }
-        const fs::path ziel = d.ordner.pfad() / "export";
-        const fs::path sued = ziel / "Mobilfunk Süd - Oktober 2026.xlsx";
-        fs::create_directories(sued);
-        test::FakeSystemdialoge system;
-        App app;
-        app.settings()["export_ordner"] = ziel.string();
-        app.show();
-        QVERIFY(QTest::qWaitForWindowActive(&app));
-        const auto vorher = abgerechnet(app);
-        QString meldung;
-        Boxen boxen;
-        boxen.taste(QStringLiteral("Abrechnungen exportieren"), Qt::Key_Return)
-            .dann(QStringLiteral("Export"), [&](QWidget* b) {
-                meldung = test::texte(b);
-                QTest::keyClick(b, Qt::Key_Return);
-            });
-        bis_fertig(boxen, [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
-        QCOMPARE(
-            meldung,
-            QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") + qs(sued) +
-                QStringLiteral("\n\nUnter diesem Namen gibt es bereits einen Ordner.\n\n"
-                               "Die Dateien dieser Händler wurden gespeichert, ihre Positionen "
-                               "aber NICHT als abgerechnet gekennzeichnet:\nHandy Shop Nord"));
-        QVERIFY(fs::exists(ziel / "Handy Shop Nord - Oktober 2026.xlsx"));
-        QCOMPARE(abgerechnet(app), vorher);
-        QVERIFY(!fs::exists(d.ordner.pfad() / "fehler.log"));
-        QVERIFY(system.geoeffnete_ordner.isEmpty());
+    // A statement that cannot be written: the export's own box names the file and the reason in
+    // German, says which dealers' files were written, and nothing is marked settled.
+    // - The second dealer's file has a folder of its name: the first dealer's file is written.
+    // - The folder takes no new files: it is named as not writable, not a file that is not there
+    //   as open in Excel. As root the export runs as user nobody, for whom the folder's mode
+    //   holds; the settings saved during the export stay writable.
+    void export_schreibfehler_data() {
+        QTest::addColumn<bool>("schreibgeschuetzt");
+        QTest::newRow("Ordner mit dem Namen der Datei") << false;
+        QTest::newRow("Ordner schreibgeschützt") << true;
     }
-
-    // A folder that takes no new files: the box names the folder as not writable, not a file
-    // that is not there as open in Excel, and nothing is marked settled. As root the export runs
-    // as user nobody, for whom the folder's mode holds.
-    void export_ordner_schreibgeschuetzt() {
+    void export_schreibfehler() {
+        QFETCH(bool, schreibgeschuetzt);
         Daten d;
         {
             Datenbank db(d.db());
             test::kleiner_monat(db);
         }
         const fs::path ziel = d.ordner.pfad() / "export";
-        fs::create_directories(ziel);
-        // The settings are saved during the export: the data folder stays writable for nobody.
-        fs::permissions(d.ordner.pfad(), fs::perms::all);
-        fs::permissions(ziel, fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+        const fs::path nord = ziel / "Handy Shop Nord - Oktober 2026.xlsx";
+        const fs::path sued = ziel / "Mobilfunk Süd - Oktober 2026.xlsx";
+        QString erwartet = QStringLiteral("Die Datei konnte nicht geschrieben werden:\n");
+        if (schreibgeschuetzt) {
+            fs::create_directories(ziel);
+            fs::permissions(d.ordner.pfad(), fs::perms::all);
+            fs::permissions(ziel, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+            erwartet += qs(nord) + QStringLiteral("\n\nIn den Ordner „") + qs(ziel) +
+                        QStringLiteral(
+                            "“ darf nicht geschrieben werden (Zugriff verweigert).\n\n"
+                            "Es wurde keine Position als abgerechnet gekennzeichnet.");
+        } else {
+            fs::create_directories(sued);
+            erwartet += qs(sued) + QStringLiteral(
+                                       "\n\nUnter diesem Namen gibt es bereits einen Ordner.\n\n"
+                                       "Die Dateien dieser Händler wurden gespeichert, ihre "
+                                       "Positionen aber NICHT als abgerechnet gekennzeichnet:\n"
+                                       "Handy Shop Nord");
+        }
         test::FakeSystemdialoge system;
         App app;
         app.settings()["export_ordner"] = ziel.string();
@@ -132,19 +119,19 @@ class FehlerfaelleTest : public QObject {
                 QTest::keyClick(b, Qt::Key_Return);
             });
         {
-            test::OhneRootRechte als_nutzer;
-            if (!als_nutzer.wirksam()) QSKIP("als root ohne Wechsel zu einem Nutzer");
+            std::optional<test::OhneRootRechte> als_nutzer;
+            if (schreibgeschuetzt) {
+                als_nutzer.emplace();
+                if (!als_nutzer->wirksam()) QSKIP("als root ohne Wechsel zu einem Nutzer");
+            }
             bis_fertig(boxen,
                        [&] { QTest::keyClick(app.ptree(), Qt::Key_E, Qt::ControlModifier); });
         }
-        QCOMPARE(meldung,
-                 QStringLiteral("Die Datei konnte nicht geschrieben werden:\n") +
-                     qs(ziel / "Handy Shop Nord - Oktober 2026.xlsx") +
-                     QStringLiteral("\n\nIn den Ordner „") + qs(ziel) +
-                     QStringLiteral("“ darf nicht geschrieben werden (Zugriff verweigert).\n\n"
-                                    "Es wurde keine Position als abgerechnet gekennzeichnet."));
-        QVERIFY(fs::is_empty(ziel));
+        QCOMPARE(meldung, erwartet);
+        QCOMPARE(fs::exists(nord), !schreibgeschuetzt);
         QCOMPARE(abgerechnet(app), vorher);
+        QVERIFY(!fs::exists(d.ordner.pfad() / "fehler.log"));
+        QVERIFY(system.geoeffnete_ordner.isEmpty());
     }
 
     // A backup that cannot be written is reported in the backup's own box, not as a program

@@ -27,7 +27,8 @@ TEST(Feldtext, ZugewiesenerTextIstEigen) {
     Feldtext c = std::move(b);
     EXPECT_TRUE(b.empty());  // NOLINT(bugprone-use-after-move): a moved-from field is empty
     EXPECT_EQ(c, "Müller, Jürgen – eine längere Zeile");
-    c = c;
+    const Feldtext& selbst = c;  // assigned to itself through a reference, as a sort may do
+    c = selbst;
     EXPECT_EQ(c, "Müller, Jürgen – eine längere Zeile");
     c = std::string();
     EXPECT_TRUE(c.empty());
